@@ -1,0 +1,33 @@
+# Front door: `make` builds into build/, `make run` starts plaxel on a fresh
+# sample database, `make test` runs every test.
+BUILD ?= build
+CMAKE_FLAGS ?=
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: all build run test sample bench clean
+
+all: build
+
+$(BUILD)/CMakeCache.txt:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS)
+
+sample: build
+	rm -rf sample
+	$(BUILD)/plaxel-sample sample
+
+run: sample
+	@echo "At the directory prompt type:  sample"
+	@sleep 1
+	$(BUILD)/plaxel
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+bench: build
+	bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD) sample

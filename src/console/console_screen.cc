@@ -1,0 +1,194 @@
+#include "console/console_screen.h"
+
+#include <charconv>
+#include <cstring>
+
+namespace plaxel {
+
+namespace {
+constexpr auto kFrameInterval = std::chrono::milliseconds(33);
+constexpr unsigned char kBlank = ' ';
+constexpr char kCtrlC = 3;
+constexpr char kBackspace = 8;
+constexpr char kEnter = 13;
+constexpr char kEsc = 27;
+}  // namespace
+
+ConsoleScreen::ConsoleScreen(ConsoleBackend& backend) : backend_(backend) {
+  for (auto& r : image_.cells) r.fill(kBlank);
+}
+
+void ConsoleScreen::clear() {
+  for (auto& r : image_.cells) r.fill(kBlank);
+  image_.cursor_row = 1;
+  image_.cursor_column = 1;
+  dirty_ = true;
+}
+
+void ConsoleScreen::locate(int row, int column) {
+  image_.cursor_row = row;
+  image_.cursor_column = column;
+  dirty_ = true;
+}
+
+void ConsoleScreen::line_end() {
+  if (image_.cursor_row >= kRows - 1) {
+    // Rows 1 to 24 move up one; row 25 stays as it is.
+    for (int r = 0; r < kRows - 2; ++r) image_.cells[r] = image_.cells[r + 1];
+    image_.cells[kRows - 2].fill(kBlank);
+    image_.cursor_row = kRows - 1;
+  } else {
+    ++image_.cursor_row;
+  }
+  image_.cursor_column = 1;
+  dirty_ = true;
+}
+
+void ConsoleScreen::put_char(unsigned char c) {
+  if (image_.cursor_column > kColumns) line_end();
+  image_.cells[image_.cursor_row - 1][image_.cursor_column - 1] = c;
+  ++image_.cursor_column;
+  dirty_ = true;
+}
+
+void ConsoleScreen::print(std::string_view text) {
+  for (char c : text) put_char(static_cast<unsigned char>(c));
+  present_if_due();
+}
+
+void ConsoleScreen::print_line(std::string_view text) {
+  for (char c : text) put_char(static_cast<unsigned char>(c));
+  line_end();
+  present_if_due();
+}
+
+void ConsoleScreen::print_number(long value, bool line_end_wanted) {
+  char digits[24];
+  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
+                                      : static_cast<unsigned long>(value);
+  auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
+  (void)ec;  // 24 bytes hold any unsigned long
+  put_char(value < 0 ? '-' : kBlank);
+  for (const char* p = digits; p != end; ++p) put_char(static_cast<unsigned char>(*p));
+  put_char(kBlank);
+  if (line_end_wanted) line_end();
+  present_if_due();
+}
+
+void ConsoleScreen::present() {
+  backend_.present(image_);
+  dirty_ = false;
+  last_present_ = std::chrono::steady_clock::now();
+}
+
+void ConsoleScreen::present_if_due() {
+  // A pass writes a number per record; drawing each one would cost more than
+  // the record's I/O, so frames are limited to about 30 a second.
+  auto now = std::chrono::steady_clock::now();
+  if (dirty_ && now - last_present_ >= kFrameInterval) present();
+}
+
+std::string ConsoleScreen::poll_key() {
+  present_if_due();
+  return backend_.read_key(0);
+}
+
+std::string ConsoleScreen::wait_key() {
+  if (dirty_) present();
+  return backend_.read_key(-1);
+}
+
+std::string ConsoleScreen::wait_key_for(std::chrono::milliseconds limit) {
+  if (dirty_) present();
+  return backend_.read_key(static_cast<int>(limit.count()));
+}
+
+std::string ConsoleScreen::read_line(std::string_view prompt) {
+  print(prompt);
+  std::string line;
+  for (;;) {
+    std::string k = wait_key();
+    if (k.size() != 1) continue;  // extended keys do not edit this line
+    char c = k[0];
+    if (c == kEnter) break;
+    if (c == kCtrlC) {
+      print("*Break*");
+      line_end();
+      present();
+      throw ProgramEnd{};
+    }
+    if (c == kBackspace) {
+      if (line.empty()) continue;
+      line.pop_back();
+      // Step back over the last echoed character, onto the row above when it
+      // stood in column 80 of a wrapped row.
+      if (image_.cursor_column > 1) {
+        --image_.cursor_column;
+      } else if (image_.cursor_row > 1) {
+        --image_.cursor_row;
+        image_.cursor_column = kColumns;
+      }
+      image_.cells[image_.cursor_row - 1][image_.cursor_column - 1] = kBlank;
+      dirty_ = true;
+      continue;
+    }
+    if (static_cast<unsigned char>(c) < 32 || c == kEsc || c == 127) continue;
+    if (line.size() >= kMaxLine) {
+      backend_.beep();
+      continue;
+    }
+    line.push_back(c);
+    put_char(static_cast<unsigned char>(c));
+  }
+  line_end();
+  return line;
+}
+
+bool parse_numbers(std::string_view line, int count, std::vector<long>* out) {
+  out->clear();
+  std::size_t i = 0;
+  auto skip_blanks = [&] {
+    while (i < line.size() && line[i] == ' ') ++i;
+  };
+  for (int item = 0; item < count; ++item) {
+    if (item > 0) {
+      if (i >= line.size() || line[i] != ',') return false;
+      ++i;
+    }
+    skip_blanks();
+    std::size_t start = i;
+    if (i < line.size() && (line[i] == '+' || line[i] == '-')) ++i;
+    std::size_t digits = i;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9') ++i;
+    if (i == digits) return false;
+    std::string_view item_text = line.substr(start, i - start);
+    if (item_text[0] == '+') item_text.remove_prefix(1);
+    long value = 0;
+    auto [ptr, ec] = std::from_chars(item_text.data(), item_text.data() + item_text.size(), value);
+    if (ec != std::errc() || ptr != item_text.data() + item_text.size()) return false;
+    out->push_back(value);
+    skip_blanks();
+  }
+  return i == line.size();
+}
+
+std::vector<long> ConsoleScreen::read_numbers(std::string_view prompt, int count,
+                                              const NumbersCheck& valid) {
+  std::vector<long> numbers;
+  for (;;) {
+    print(prompt);
+    std::string line = read_line("? ");
+    if (parse_numbers(line, count, &numbers) && (!valid || valid(numbers))) return numbers;
+    line_end();
+    print_line("Redo from start");
+  }
+}
+
+void ConsoleScreen::tone(int hertz, int ticks) { backend_.tone(hertz, ticks); }
+
+std::string ConsoleScreen::row(int r) const {
+  const auto& cells = image_.cells[r - 1];
+  return std::string(cells.begin(), cells.end());
+}
+
+}  // namespace plaxel

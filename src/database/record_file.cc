@@ -1,0 +1,120 @@
+#include "database/record_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "flow/failure.h"
+
+namespace plaxel {
+
+namespace {
+void check(int result, int statement) {
+  if (result != 0) throw Failure(result, statement);
+}
+}  // namespace
+
+void RecordFile::open(FileSystem& fs, const std::string& path, int record_length,
+                      int statement) {
+  abandon();
+  std::unique_ptr<File> file;
+  check(fs.open(path, OpenMode::kReadWrite, &file), statement);
+  file_ = std::move(file);
+  path_ = path;
+  record_length_ = record_length;
+  buffer_.assign(static_cast<std::size_t>(record_length), 0);
+  written_ = false;
+}
+
+void RecordFile::flush(int statement) {
+  require_open(statement);
+  if (!written_) return;
+  check(file_->sync(), statement);
+  written_ = false;
+}
+
+void RecordFile::close(int statement) {
+  if (!file_) return;
+  // The file is released even when the flush fails; the failure still
+  // reaches the trap.
+  int result = written_ ? file_->sync() : 0;
+  file_.reset();
+  written_ = false;
+  check(result, statement);
+}
+
+void RecordFile::abandon() noexcept {
+  if (file_ && written_) file_->sync();
+  file_.reset();
+  written_ = false;
+}
+
+void RecordFile::require_open(int statement) const {
+  if (!file_) throw Failure(code::kBadFileNumber, statement);
+}
+
+void RecordFile::require_range(int position, int count, int statement) const {
+  if (position < 1 || count < 0 || position - 1 + count > record_length_)
+    throw Failure(code::kIllegalFunctionCall, statement);
+}
+
+long RecordFile::record_count(int statement) {
+  require_open(statement);
+  std::uint64_t length = 0;
+  check(file_->size(&length), statement);
+  return static_cast<long>(length / static_cast<std::uint64_t>(record_length_));
+}
+
+void RecordFile::get(long n, int statement) {
+  require_open(statement);
+  if (n < 1) throw Failure(code::kBadRecordNumber, statement);
+  std::size_t done = 0;
+  check(file_->read_at(static_cast<std::uint64_t>(n - 1) * record_length_, buffer_.data(),
+                       buffer_.size(), &done),
+        statement);
+  std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(done), buffer_.end(), 0);
+}
+
+void RecordFile::put(long n, int statement) {
+  require_open(statement);
+  if (n < 1) throw Failure(code::kBadRecordNumber, statement);
+  written_ = true;
+  check(file_->write_at(static_cast<std::uint64_t>(n - 1) * record_length_, buffer_.data(),
+                        buffer_.size()),
+        statement);
+}
+
+unsigned RecordFile::read_uint16(int position, int statement) const {
+  require_open(statement);
+  require_range(position, 2, statement);
+  return static_cast<unsigned>(buffer_[position - 1]) |
+         static_cast<unsigned>(buffer_[position]) << 8;
+}
+
+int RecordFile::read_int16(int position, int statement) const {
+  unsigned u = read_uint16(position, statement);
+  return u >= 0x8000 ? static_cast<int>(u) - 0x10000 : static_cast<int>(u);
+}
+
+void RecordFile::write_int16(int position, long value, int statement) {
+  require_open(statement);
+  require_range(position, 2, statement);
+  if (value < -32768 || value > 65535) throw Failure(code::kOverflow, statement);
+  auto u = static_cast<unsigned>(value & 0xFFFF);
+  buffer_[position - 1] = static_cast<std::uint8_t>(u & 0xFF);
+  buffer_[position] = static_cast<std::uint8_t>(u >> 8);
+}
+
+std::string RecordFile::read_bytes(int position, int count, int statement) const {
+  require_open(statement);
+  require_range(position, count, statement);
+  return std::string(reinterpret_cast<const char*>(buffer_.data()) + position - 1,
+                     static_cast<std::size_t>(count));
+}
+
+void RecordFile::write_bytes(int position, std::string_view bytes, int statement) {
+  require_open(statement);
+  require_range(position, static_cast<int>(bytes.size()), statement);
+  std::memcpy(buffer_.data() + position - 1, bytes.data(), bytes.size());
+}
+
+}  // namespace plaxel

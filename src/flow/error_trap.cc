@@ -1,0 +1,54 @@
+#include "flow/error_trap.h"
+
+#include "flow/program_flow.h"
+
+namespace plaxel {
+
+namespace {
+// The trap's own closes report nothing: the failure in hand is what counts.
+void close_quietly(Session& session) {
+  session.file1.abandon();
+  session.file2.abandon();
+}
+}  // namespace
+
+Next handle_failure(Session& session, const Failure& failure) {
+  switch (failure.code()) {
+    case code::kBadFileNumber:
+    case code::kFileNotFound:
+    case code::kPathFileAccess:
+    case code::kPathNotFound:
+      return recover_missing_files(session);
+    default:
+      if (failure.statement() == stmt::kExistenceTest) return recover_missing_files(session);
+      return terminate_with_error(session, failure.code(), failure.statement());
+  }
+}
+
+Next recover_missing_files(Session& session) {
+  ConsoleScreen& c = session.console;
+  c.print_line();
+  c.print("PAF data files not found in ");
+  c.print_line(session.data_directory);
+  c.print_line();
+  c.print_line("Press <ENTER> to re-enter or <Q> to Quit");
+  std::string k = c.wait_key();
+  if (is_letter_key(k, 'Q')) {
+    close_quietly(session);
+    return Next::kEnd;
+  }
+  reset_flow_state(session);
+  return Next::kDirectoryPrompt;
+}
+
+Next terminate_with_error(Session& session, int failure_code, int statement) {
+  ConsoleScreen& c = session.console;
+  c.print_line();
+  c.print_line("UNKNOWN INTERNAL ERROR--Program Terminated");
+  c.print_number(failure_code, false);
+  c.print_number(statement, true);
+  close_quietly(session);
+  return Next::kEnd;
+}
+
+}  // namespace plaxel

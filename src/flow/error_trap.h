@@ -1,0 +1,23 @@
+// The one error trap: a failure means either that the database is not where
+// the user said (missing-files recovery) or that the program must end (fatal
+// message with the failure code and statement number).
+#ifndef PLAXEL_FLOW_ERROR_TRAP_H_
+#define PLAXEL_FLOW_ERROR_TRAP_H_
+
+#include "flow/failure.h"
+#include "flow/session.h"
+
+namespace plaxel {
+
+// Decides what follows a failure; never returns to the failed step.
+Next handle_failure(Session& session, const Failure& failure);
+
+// Shows the directory and lets the user quit or type it again.
+Next recover_missing_files(Session& session);
+
+// Shows the fatal message; the program then ends.
+Next terminate_with_error(Session& session, int failure_code, int statement);
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_FLOW_ERROR_TRAP_H_

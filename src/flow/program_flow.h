@@ -1,0 +1,31 @@
+// The program's main flow: banner, directory prompt, existence test, main
+// menu, the two repairs and the completion prompt, run as a loop over states
+// so that any number of runs in a row keeps the stack flat. Every Failure
+// thrown by a step reaches the error trap here and nowhere else.
+#ifndef PLAXEL_FLOW_PROGRAM_FLOW_H_
+#define PLAXEL_FLOW_PROGRAM_FLOW_H_
+
+#include "flow/session.h"
+
+namespace plaxel {
+
+// Runs the program from the banner until it ends. Returns normally for every
+// end of the flow; ProgramEnd (Ctrl+C, a signal) passes through.
+void run_program(Session& session);
+
+// Closes files 1 and 2 and empties the flow state.
+void reset_flow_state(Session& session);
+
+Next show_banner(Session& session);
+Next ask_data_directory(Session& session);
+Next open_database(Session& session);
+Next reopen_database(Session& session);
+Next show_main_menu(Session& session);
+Next run_move_repair(Session& session);
+Next run_county_repair(Session& session);
+Next run_completion_prompt(Session& session);
+Next ask_new_or_same(Session& session);
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_FLOW_PROGRAM_FLOW_H_

@@ -1,0 +1,31 @@
+// plaxel: repairs the place names of a PAF 2.x database in place.
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "console/console_screen.h"
+#include "flow/program_flow.h"
+#include "platform/curses_terminal.h"
+#include "platform/posix_file_system.h"
+
+int main() {
+  // Refuse before touching any file: the program is a dialogue and needs a
+  // terminal on both ends.
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fprintf(stderr, "plaxel: needs a terminal (standard input and output must be a tty)\n");
+    return 1;
+  }
+  plaxel::CursesTerminal terminal;
+  plaxel::ConsoleScreen console(terminal);
+  plaxel::PosixFileSystem files;
+  plaxel::Session session(console, files);
+  try {
+    plaxel::run_program(session);
+  } catch (const plaxel::ProgramEnd&) {
+    // Ctrl+C in line input, or a termination signal: end as the flow would.
+  }
+  session.file1.abandon();
+  session.file2.abandon();
+  console.present();
+  return 0;
+}

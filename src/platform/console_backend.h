@@ -1,0 +1,50 @@
+// What the console model needs from a real screen and keyboard: keys, a way to
+// show a whole frame, and sound.
+#ifndef PLAXEL_PLATFORM_CONSOLE_BACKEND_H_
+#define PLAXEL_PLATFORM_CONSOLE_BACKEND_H_
+
+#include <array>
+#include <string>
+
+namespace plaxel {
+
+inline constexpr int kScreenRows = 25;
+inline constexpr int kScreenColumns = 80;
+
+// One frame: 25 rows of 80 code page 437 bytes, and the cursor (1-based; the
+// column is 81 in the pending-wrap state).
+struct ScreenImage {
+  std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> cells;
+  int cursor_row = 1;
+  int cursor_column = 1;
+};
+
+// Thrown by a backend when the program must end at once (the terminal went
+// away, or a termination signal arrived), and by the console on Ctrl+C in line
+// input. Only main catches it; it is not a failure and the trap never sees it.
+struct ProgramEnd {};
+
+class ConsoleBackend {
+ public:
+  virtual ~ConsoleBackend() = default;
+
+  // The next key typed, oldest first: one character for an ordinary key
+  // (Enter 13, Esc 27, Backspace 8, other bytes as code page 437), or
+  // character 0 and the PC scan code for an extended key. Waits at most
+  // `timeout_ms` milliseconds (negative: no limit, sleeping, never spinning)
+  // and returns the empty text when no key came.
+  virtual std::string read_key(int timeout_ms) = 0;
+
+  // Shows the frame.
+  virtual void present(const ScreenImage& image) = 0;
+
+  // A short beep, for a refused key.
+  virtual void beep() = 0;
+
+  // The speaker at `hertz` for `ticks` of the 18.2-per-second clock.
+  virtual void tone(int hertz, int ticks) = 0;
+};
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_PLATFORM_CONSOLE_BACKEND_H_

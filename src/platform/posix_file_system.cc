@@ -1,0 +1,178 @@
+#include "platform/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "flow/failure.h"
+
+namespace plaxel {
+
+namespace {
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string parent_of(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// The entry of `directory` whose name equals `name` without regard to letter
+// case, or `name` itself when there is none.
+std::string match_entry(const std::string& directory, const std::string& name) {
+  DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return name;
+  std::string found = name;
+  while (dirent* entry = ::readdir(dir)) {
+    if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  ::closedir(dir);
+  return found;
+}
+
+class PosixFile : public File {
+ public:
+  PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~PosixFile() override { ::close(fd_); }  // also releases the lock
+
+  int size(std::uint64_t* length) override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return failure_code_for(errno, path_, false);
+    *length = static_cast<std::uint64_t>(st.st_size);
+    return 0;
+  }
+
+  int read_at(std::uint64_t offset, void* data, std::size_t count, std::size_t* done) override {
+    auto* bytes = static_cast<char*>(data);
+    *done = 0;
+    while (*done < count) {
+      ssize_t n = ::pread(fd_, bytes + *done, count - *done, static_cast<off_t>(offset + *done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return failure_code_for(errno, path_, false);
+      }
+      if (n == 0) break;  // end of file
+      *done += static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  int write_at(std::uint64_t offset, const void* data, std::size_t count) override {
+    const auto* bytes = static_cast<const char*>(data);
+    std::size_t done = 0;
+    while (done < count) {
+      ssize_t n = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return failure_code_for(errno, path_, false);
+      }
+      if (n == 0) return code::kDiskFull;
+      done += static_cast<std::size_t>(n);
+    }
+    return 0;
+  }
+
+  int sync() override {
+    if (::fsync(fd_) != 0 && errno != EINVAL) return failure_code_for(errno, path_, false);
+    return 0;
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+};
+
+}  // namespace
+
+int failure_code_for(int error, const std::string& path, bool opening) {
+  switch (error) {
+    case ENOENT:
+      if (!opening) return code::kDeviceIo;
+      return exists(parent_of(path)) ? code::kFileNotFound : code::kPathNotFound;
+    case ENOTDIR:
+      return code::kPathNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return code::kPathFileAccess;
+    case EWOULDBLOCK:
+    case ETXTBSY:
+      return code::kPermissionDenied;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+      return code::kDiskFull;
+    case EMFILE:
+    case ENFILE:
+      return code::kTooManyFiles;
+    case ENAMETOOLONG:
+      return code::kBadFileName;
+    case ENOMEM:
+      return code::kOutOfMemory;
+    default:
+      return code::kDeviceIo;
+  }
+}
+
+std::string resolve_path(const std::string& path) {
+  std::string result;
+  std::size_t start = 0;
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {
+    result = "/";
+    start = 1;
+  }
+  while (start <= path.size()) {
+    std::size_t end = path.find_first_of("\\/", start);
+    if (end == std::string::npos) end = path.size();
+    std::string name = path.substr(start, end - start);
+    if (!name.empty()) {
+      std::string candidate = result.empty() || result == "/" ? result + name : result + "/" + name;
+      if (!exists(candidate) && name != "." && name != "..") {
+        std::string directory = result.empty() ? "." : result;
+        candidate = (result.empty() || result == "/" ? result : result + "/") +
+                    match_entry(directory, name);
+      }
+      result = candidate;
+    }
+    start = end + 1;
+  }
+  return result.empty() ? "." : result;
+}
+
+int PosixFileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  std::string host = resolve_path(path);
+  int flags = mode == OpenMode::kReadOnly ? O_RDONLY : (O_RDWR | O_CREAT);
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return failure_code_for(errno, host, true);
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return code::kPathFileAccess;
+  }
+  if (mode == OpenMode::kReadWrite && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int error = errno;
+    ::close(fd);
+    return failure_code_for(error, host, true);
+  }
+  *file = std::make_unique<PosixFile>(fd, host);
+  return 0;
+}
+
+}  // namespace plaxel
