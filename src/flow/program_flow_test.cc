@@ -1,0 +1,280 @@
+#include "flow/program_flow.h"
+
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "platform/faulty_file_system.h"
+#include "platform/posix_file_system.h"
+#include "platform/scripted_backend.h"
+
+namespace plaxel {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string trimmed(std::string text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+
+class FlowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "plaxel-flow-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // A database of a header and two individuals, and header-only companions.
+  void make_database() {
+    write_file("INDIV2.DAT", std::string(92 * 3, '\x07'));
+    write_file("MARR2.DAT", std::string(28 * 2, '\x05'));
+    write_file("NAME2.DAT", std::string(21, '\0'));
+  }
+  void write_file(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ / name, std::ios::binary) << bytes;
+  }
+  std::string read_file(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  std::string row(int r) const { return trimmed(console_.row(r)); }
+  // Every row of the screen, for failure messages.
+  std::string screen() const {
+    std::string all;
+    for (int r = 1; r <= 25; ++r) all += console_.row(r) + "|\n";
+    return all;
+  }
+
+  void run(FileSystem& files) {
+    Session session(console_, files);
+    run_program(session);
+    directory_after_ = session.data_directory;
+    EXPECT_TRUE(keys_.script_done()) << "keys left over\n" << screen();
+  }
+  void run() { run(posix_); }
+
+  fs::path dir_;
+  ScriptedBackend keys_;
+  ConsoleScreen console_{keys_};
+  PosixFileSystem posix_;
+  std::string directory_after_;
+};
+
+TEST_F(FlowTest, BannerShowsItsRowsAndEscEndsAtOnce) {
+  keys_.press(key::kEsc);
+  run();
+  EXPECT_EQ(console_.row(2).substr(29, 7), "PLAXEL ");
+  EXPECT_EQ(console_.row(3).substr(24, 25), "Version 2.3a, 6 Dec 1995 ");
+  EXPECT_EQ(trimmed(console_.row(6)).substr(14), "Moves PAF names between place name levels");
+  EXPECT_EQ(trimmed(console_.row(7)).substr(16), "with possible name change during move.");
+  EXPECT_EQ(trimmed(console_.row(9)).substr(19), "Press any key to continue...");
+  EXPECT_LE(trimmed(console_.row(4)).size(), 80u);
+  EXPECT_NE(row(4), "");
+}
+
+TEST_F(FlowTest, AnyOtherKeyLeadsToTheDirectoryPromptAndEnterThereShowsTheBannerAgain) {
+  keys_.press(key::kF1);
+  keys_.press(key::kEnter);  // nothing typed, no directory held
+  keys_.press(key::kEsc);    // the banner again
+  run();
+  EXPECT_EQ(row(2).substr(29), "PLAXEL");
+}
+
+TEST_F(FlowTest, ValidDirectoryReachesTheMenuWhichIgnoresUnknownKeysAndQuitsOnThree) {
+  make_database();
+  keys_.press("x");
+  keys_.type_line(dir_.string());
+  for (const std::string& k : {std::string("4"), std::string("x"), key::kEnter, key::kUp}) {
+    keys_.press(k);
+  }
+  keys_.press("3");
+  run();
+  EXPECT_EQ(row(2), "            Would you like to:");
+  EXPECT_EQ(row(4), "               1> Move names between place levels.");
+  EXPECT_EQ(row(5), "               2> Insert missing county names.");
+  EXPECT_EQ(row(6), "               3> Quit");
+  EXPECT_EQ(row(8), "            Select by number...");
+  EXPECT_EQ(row(9), "");
+  EXPECT_EQ(console_.cursor_row(), 9);
+  EXPECT_EQ(directory_after_, dir_.string() + "\\");
+}
+
+TEST_F(FlowTest, TypedDirectoryGetsOneBackslashAndIsOtherwiseKeptAsTyped) {
+  struct Case {
+    std::string typed, held;
+  } cases[] = {{"C:\\PAF", "C:\\PAF\\"}, {"C:\\PAF\\", "C:\\PAF\\"}, {"C:", "C:\\"},
+               {"A:/PAF", "A:/PAF\\"},   {" x ", " x \\"}};
+  for (const Case& c : cases) {
+    keys_.press("k");
+    keys_.type_line(c.typed);
+    keys_.press("q");  // the recovery: no such database here
+    run();
+    EXPECT_EQ(directory_after_, c.held) << c.typed;
+    EXPECT_EQ(row(5), "PAF data files not found in " + c.held) << screen();
+  }
+}
+
+TEST_F(FlowTest, MissingDatabaseGivesTheRecoveryWhichResetsAndAsksAgain) {
+  std::string missing = (dir_ / "nowhere").string();
+  keys_.press("k");
+  keys_.type_line(missing);
+  keys_.press(key::kEnter);  // any key but Q: ask again
+  keys_.type_line(dir_.string());  // exists, but holds no INDIV2.DAT
+  keys_.press(key::kDown);   // an extended key also asks again
+  keys_.press(key::kEnter);  // the directory was emptied, so: the banner
+  keys_.press(key::kEsc);
+  run();
+  EXPECT_FALSE(fs::exists(dir_ / "INDIV2.DAT"));
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(FlowTest, RecoveryScreenStaysAfterQ) {
+  keys_.press("k");
+  keys_.type_line((dir_ / "nowhere").string());
+  keys_.press("Q");
+  run();
+  EXPECT_EQ(row(3), "Enter drive:/path of PAF Data Files : " + (dir_ / "nowhere").string());
+  EXPECT_EQ(row(4), "");
+  EXPECT_EQ(row(5), "PAF data files not found in " + (dir_ / "nowhere").string() + "\\");
+  EXPECT_EQ(row(6), "");
+  EXPECT_EQ(row(7), "Press <ENTER> to re-enter or <Q> to Quit");
+}
+
+TEST_F(FlowTest, CtrlCAtTheDirectoryPromptWritesBreakAndEnds) {
+  keys_.press("k");
+  keys_.type("C:");
+  keys_.press(key::kCtrlC);
+  Session session(console_, posix_);
+  EXPECT_THROW(run_program(session), ProgramEnd);
+  EXPECT_EQ(row(3), "Enter drive:/path of PAF Data Files : C:*Break*");
+}
+
+TEST_F(FlowTest, FailuresOtherThanMissingFilesEndWithTheFatalMessage) {
+  make_database();
+  struct Case {
+    int code;
+    const char* numbers;
+  } cases[] = {{code::kPermissionDenied, " 70  720"}, {code::kDeviceIo, " 57  720"}};
+  for (const Case& c : cases) {
+    FaultyFileSystem faulty(posix_);
+    faulty.fail(FaultyFileSystem::Op::kOpen, c.code, /*nth=*/2);  // the existence test is call 1
+    keys_.press("k");
+    keys_.type_line(dir_.string());
+    run(faulty);
+    EXPECT_EQ(row(5), "") << screen();
+    EXPECT_EQ(row(6), "UNKNOWN INTERNAL ERROR--Program Terminated");
+    EXPECT_EQ(row(7), c.numbers);
+  }
+}
+
+TEST_F(FlowTest, AnyFailureOfTheExistenceTestGivesTheRecovery) {
+  make_database();
+  FaultyFileSystem faulty(posix_);
+  faulty.fail(FaultyFileSystem::Op::kOpen, 71, /*nth=*/1);  // a drive that is not ready
+  keys_.press("k");
+  keys_.type_line(dir_.string());
+  keys_.press("q");
+  run(faulty);
+  EXPECT_EQ(row(5), "PAF data files not found in " + dir_.string() + "\\") << screen();
+}
+
+TEST_F(FlowTest, ASecondProgramOnTheSameDatabaseIsRefusedWithCode70) {
+  make_database();
+  std::unique_ptr<File> held;
+  ASSERT_EQ(posix_.open((dir_ / "INDIV2.DAT").string(), OpenMode::kReadWrite, &held), 0);
+  keys_.press("k");
+  keys_.type_line(dir_.string());
+  run();
+  EXPECT_EQ(row(6), "UNKNOWN INTERNAL ERROR--Program Terminated") << screen();
+  EXPECT_EQ(row(7), " 70  720");
+}
+
+TEST_F(FlowTest, CompletionPromptRunsAgainOnTheSameOrANewDatabase) {
+  make_database();
+  const std::string before = read_file("INDIV2.DAT");
+  keys_.press("k");
+  keys_.type_line(dir_.string());
+  // A move with no pairs: the pass touches record 2 of each file only.
+  keys_.press("1");
+  keys_.type_line("2,3");
+  keys_.press("n");
+  keys_.type_line("END");
+  keys_.press("x");  // any key but Q runs again
+  keys_.press("z");  // ignored at New or Same
+  keys_.press("S");  // same database: straight to the menu
+  keys_.press("1");
+  keys_.type_line("3,3");
+  keys_.press("N");
+  keys_.type_line("END");
+  keys_.press(key::kEnter);  // run again
+  keys_.press("n");          // new database...
+  keys_.press(key::kEnter);  // ...and Enter keeps the directory
+  keys_.press("3");
+  run();
+  EXPECT_EQ(row(8), "            Select by number...") << screen();
+  EXPECT_EQ(read_file("INDIV2.DAT"), before);
+}
+
+TEST_F(FlowTest, CompletionPromptTextsAndQuit) {
+  make_database();
+  keys_.press("k");
+  keys_.type_line(dir_.string());
+  keys_.press("1");
+  keys_.type_line("1,2");
+  keys_.press("N");
+  keys_.type_line("END");
+  keys_.press("q");
+  run();
+  // An empty request visits only the first data record of each file.
+  EXPECT_EQ(row(8), std::string(23, ' ') + "Checking/Modifying RIN#  1") << screen();
+  EXPECT_EQ(row(10), std::string(22, ' ') + "Checking/Modifying MRIN#  1");
+  EXPECT_EQ(row(11), "");
+  EXPECT_EQ(row(12), "              All Done.  Do you want to <R>un again or <Q>uit ?");
+}
+
+// The flow is a loop over states: many runs in a row must not deepen the
+// stack. Run it on a thread whose stack is far too small for a thousand
+// nested runs.
+TEST_F(FlowTest, AThousandRunsInARowKeepTheStackFlat) {
+  make_database();
+  keys_.press("k");
+  keys_.type_line(dir_.string());
+  for (int i = 0; i < 1000; ++i) {
+    keys_.press("1");
+    keys_.type_line("2,3");
+    keys_.press("n");
+    keys_.type_line("END");
+    keys_.press("r");
+    keys_.press("s");
+  }
+  keys_.press("3");
+  struct Job {
+    FlowTest* test;
+    bool done = false;
+  } job{this};
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 1 << 20);
+  pthread_t thread;
+  auto body = [](void* arg) -> void* {
+    auto* j = static_cast<Job*>(arg);
+    j->test->run();
+    j->done = true;
+    return nullptr;
+  };
+  ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attr);
+  EXPECT_TRUE(job.done);
+  EXPECT_TRUE(keys_.script_done());
+}
+
+}  // namespace
+}  // namespace plaxel
