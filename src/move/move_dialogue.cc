@@ -24,9 +24,7 @@ bool levels_in_range(std::span<const long> levels) {
   return true;
 }
 
-bool is_end_mark(std::string_view line) {
-  return line == "END" || line == "end" || line == "End";
-}
+bool is_end_mark(std::string_view line) { return line == "END" || line == "end" || line == "End"; }
 
 // Asks one exclusion question; only "Y" or "y" excludes, any other key
 // (extended keys too) is an answer that leaves the event included.

@@ -92,8 +92,8 @@ TEST_F(MoveDialogueTest, LevelsGiveOffsetsWithinThePlaceField) {
     int from_offset;
     int to_offset;
   };
-  for (const Case& c : {Case{"3,3", 4, 4}, Case{"2,3", 2, 4}, Case{"1,4", 0, 6},
-                        Case{" 4, 1", 6, 0}}) {
+  for (const Case& c :
+       {Case{"3,3", 4, 4}, Case{"2,3", 2, 4}, Case{"1,4", 0, 6}, Case{" 4, 1", 6, 0}}) {
     ScriptedBackend script;
     ConsoleScreen screen{script};
     script.type_line(c.line);
