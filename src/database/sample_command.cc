@@ -23,8 +23,9 @@ constexpr char kUsage[] =
     "Without --large: the sample database, always the same, 300 individuals and\n"
     "120 marriages with real place names that both repairs have work on.\n"
     "With --large: a database for benchmarks (defaults: 100000 individuals,\n"
-    "40000 marriages, 32767 words, random order, seed 1). About one place in ten\n"
-    "matches the move request and one in ten the county request that it prints.\n"
+    "40000 marriages, 32767 words, random order, seed 1; at most 1000000\n"
+    "individuals and 1000000 marriages). About one place in ten matches the\n"
+    "move request and one in ten the county request that it prints.\n"
     "--order sorted inserts the words in word order: a tree as deep as it has\n"
     "words, the slowest to search.\n";
 
@@ -115,6 +116,10 @@ int run_sample_command(std::span<const std::string> args, FileSystem& fs, std::o
   if (large && (options.words < kLargeMinimumWords || options.words > 32767))
     return complain(err,
                     "--words must be from " + std::to_string(kLargeMinimumWords) + " to 32767");
+  if (large &&
+      (options.individuals > kLargeMaximumRecords || options.marriages > kLargeMaximumRecords))
+    return complain(err, "--individuals and --marriages must be at most " +
+                             std::to_string(kLargeMaximumRecords));
 
   std::error_code error;
   std::filesystem::create_directories(directory, error);

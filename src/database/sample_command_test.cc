@@ -44,6 +44,7 @@ TEST(SampleCommandTest, WrongArgumentsAreRefusedWithOneLineAndNothingWritten) {
       {"--large", target, "--marriages", "12x"},
       {"--large", target, "--words", "4"},
       {"--large", target, "--words", "32768"},
+      {"--large", target, "--marriages", "1000001"},
       {"--large", target, "--order", "upside"},
       {"--large", target, "--seed", "one"},
   };

@@ -274,8 +274,10 @@ SampleSummary write_sample_database(FileSystem& fs, const std::string& directory
 
 LargeSummary write_large_database(FileSystem& fs, const std::string& directory,
                                   const LargeOptions& options) {
-  if (options.individuals < 0 || options.marriages < 0)
-    throw std::invalid_argument("the numbers of individuals and marriages cannot be negative");
+  for (long count : {options.individuals, options.marriages})
+    if (count < 0 || count > kLargeMaximumRecords)
+      throw std::invalid_argument("the numbers of individuals and marriages must be from 0 to " +
+                                  std::to_string(kLargeMaximumRecords));
   if (options.words < kLargeMinimumWords || options.words > kMaxNameNumber)
     throw std::invalid_argument("the number of words must be from " +
                                 std::to_string(kLargeMinimumWords) + " to " +

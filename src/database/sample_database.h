@@ -7,7 +7,7 @@
 // are four name numbers each (NAME2.DAT record number - 1, 0 for an empty
 // level); the bytes the program never interprets hold varied record-like
 // data, and the headers of INDIV2.DAT and MARR2.DAT hold their data record
-// count at bytes 1 and 2.
+// count (its low 16 bits) at bytes 1 and 2.
 //
 // Requests described here (`MoveExample`, `CountyExample`) carry how many
 // places they change on a freshly written database, counted for INDIV2.DAT
@@ -91,15 +91,17 @@ enum class NameOrder {
 };
 
 struct LargeOptions {
-  long individuals = 100000;
-  long marriages = 40000;
-  long words = 32767;  // from kLargeMinimumWords to 32767
+  long individuals = 100000;  // 0 to kLargeMaximumRecords
+  long marriages = 40000;     // 0 to kLargeMaximumRecords
+  long words = 32767;         // from kLargeMinimumWords to 32767
   NameOrder order = NameOrder::kRandom;
   std::uint64_t seed = 1;
 };
 
 // The words every large database needs for its two requests.
 inline constexpr long kLargeMinimumWords = 5;
+// The most individuals, and the most marriages, a large database may have.
+inline constexpr long kLargeMaximumRecords = 1000000;
 
 struct LargeSummary {
   long individuals = 0;

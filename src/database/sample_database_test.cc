@@ -421,8 +421,10 @@ TEST(LargeDatabaseLimitsTest, RefusesOptionsOutOfRangeBeforeWriting) {
     EXPECT_THROW(write_large_database(fs, dir.path(), options), std::invalid_argument) << words;
   }
   options.words = kLargeMinimumWords;
-  options.marriages = -1;
-  EXPECT_THROW(write_large_database(fs, dir.path(), options), std::invalid_argument);
+  for (long marriages : {-1L, kLargeMaximumRecords + 1}) {
+    options.marriages = marriages;
+    EXPECT_THROW(write_large_database(fs, dir.path(), options), std::invalid_argument);
+  }
   EXPECT_EQ(existing_database_file(fs, dir.path()), "");
 }
 
