@@ -69,6 +69,9 @@ inline constexpr int kCountyWriteRecord = 4960;
 inline constexpr int kCountyCloseIndividuals = 5000;
 inline constexpr int kCountyOpenMarriages = 5040;
 inline constexpr int kCountyFlush = 5080;
+// The sample database tool.
+inline constexpr int kSampleWriteNames = 9000;
+inline constexpr int kSampleWriteRecords = 9040;
 }  // namespace stmt
 
 class Failure : public std::runtime_error {
