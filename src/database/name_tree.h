@@ -19,8 +19,8 @@ namespace plaxel {
 enum class Side { kLeft, kRight };
 
 struct NameSearchResult {
-  long found_record = 0;   // record holding the word, 0 when there is none
-  long parent_record = 0;  // when not found: last record compared, 0 when none
+  long found_record = 0;           // record holding the word, 0 when there is none
+  long parent_record = 0;          // when not found: last record compared, 0 when none
   Side parent_side = Side::kLeft;  // when not found: the empty link that ended the search
   // The search met a link outside the file or above 32767, or went on longer
   // than the file has records (a loop). found_record is then 0 and the tree
@@ -44,6 +44,10 @@ class NameTree {
   // each stored text are dropped before comparing; the word's own blanks stay.
   NameSearchResult find(std::string_view word, bool skip_leading_blanks, int statement);
 
+  // The number of words: the record count less the header, 0 for an empty
+  // file.
+  long word_count(int statement);
+
   // True when the file already holds the most words a name number can reach.
   bool full(int statement);
 
@@ -53,6 +57,13 @@ class NameTree {
   // parent's link, then the header's word count. Into an empty file the word
   // goes in as the root, after a header record. Returns 0 and writes nothing
   // when the file is full.
+  //
+  // The new record goes at record count + 1, so in a file that ends in a
+  // partial record it replaces those trailing bytes.
+  //
+  // A longer word, or a `where` that found the word, met damage or names a
+  // parent outside the file's records, fails with code 5 before anything is
+  // written.
   long insert(std::string_view word, const NameSearchResult& where, int statement);
 
   // The stored text of `record`: its text bytes before the first NUL, as

@@ -53,7 +53,8 @@ void RecordFile::require_open(int statement) const {
 }
 
 void RecordFile::require_range(int position, int count, int statement) const {
-  if (position < 1 || count < 0 || position - 1 + count > record_length_)
+  // In long, so that a position near the top of int cannot wrap round.
+  if (position < 1 || count < 0 || static_cast<long>(position) - 1 + count > record_length_)
     throw Failure(code::kIllegalFunctionCall, statement);
 }
 

@@ -1,0 +1,119 @@
+#include "database/name_tree.h"
+
+#include <string>
+
+#include "database/record_layout.h"
+#include "flow/failure.h"
+
+namespace plaxel {
+
+namespace {
+
+constexpr unsigned char kBlank = ' ';
+
+// The text field of the record in the buffer, up to its first NUL; a field
+// without one is taken whole.
+std::string stored_text(const RecordFile& file, int statement) {
+  std::string field = file.read_bytes(kNameText, kNameTextLength, statement);
+  return field.substr(0, field.find('\0'));
+}
+
+}  // namespace
+
+std::string normalised_name(std::string_view text) {
+  std::string result(text);
+  for (char& c : result) {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte > 96) c = static_cast<char>(byte - 32);
+  }
+  return result;
+}
+
+void NameTree::open(FileSystem& fs, const std::string& data_directory, std::string_view file_name,
+                    int statement) {
+  file_.open(fs, data_directory + std::string(file_name), kNameLength, statement);
+}
+
+NameSearchResult NameTree::find(std::string_view word, bool skip_leading_blanks, int statement) {
+  const std::string wanted = normalised_name(word);
+  const long count = file_.record_count(statement);
+  NameSearchResult result;
+  if (count < 2) return result;
+
+  // A sound tree never visits a record twice, so a path longer than the
+  // number of words means the links go round in a loop.
+  const long most_steps = count - 1;
+  long record = 2;
+  for (long step = 1; step <= most_steps; ++step) {
+    file_.get(record, statement);
+    std::string text = stored_text(file_, statement);
+    if (skip_leading_blanks) text.erase(0, text.find_first_not_of(static_cast<char>(kBlank)));
+    // std::string compares its bytes as unsigned char, which is the order of
+    // the name file.
+    int order = wanted.compare(normalised_name(text));
+    if (order == 0) {
+      result.found_record = record;
+      return result;
+    }
+    result.parent_record = record;
+    result.parent_side = order < 0 ? Side::kLeft : Side::kRight;
+    unsigned link = file_.read_uint16(order < 0 ? kLeftLink : kRightLink, statement);
+    if (link == 0) return result;
+    if (link > static_cast<unsigned>(kMaxNameNumber) || static_cast<long>(link) + 1 > count) break;
+    record = static_cast<long>(link) + 1;
+  }
+  return NameSearchResult{.damaged = true};
+}
+
+long NameTree::word_count(int statement) {
+  long count = file_.record_count(statement);
+  return count > 1 ? count - 1 : 0;
+}
+
+bool NameTree::full(int statement) { return word_count(statement) >= kMaxNameNumber; }
+
+long NameTree::insert(std::string_view word, const NameSearchResult& where, int statement) {
+  if (word.size() > static_cast<std::size_t>(kMaxWordLength) || where.damaged ||
+      where.found_record != 0)
+    throw Failure(code::kIllegalFunctionCall, statement);
+  long count = file_.record_count(statement);
+  const bool empty = count < 2;
+  if (empty ? where.parent_record != 0 : where.parent_record < 2 || where.parent_record > count)
+    throw Failure(code::kIllegalFunctionCall, statement);
+  if (count > kMaxNameNumber) return 0;
+
+  if (count == 0) {
+    file_.write_bytes(1, std::string(kNameLength, '\0'), statement);
+    file_.put(1, statement);
+    count = 1;
+  }
+  // The new name number is the record count: the new record follows the last
+  // whole one.
+  const long number = count;
+
+  // The new record first, then the link to it, then the count: cut short at
+  // any point, the file holds at worst a word nothing refers to, never a link
+  // to a record that is not there.
+  std::string record(kNameLength, '\0');
+  record.replace(kNameText - 1, word.size(), word);
+  file_.write_bytes(1, record, statement);
+  file_.put(number + 1, statement);
+
+  if (!empty) {
+    file_.get(where.parent_record, statement);
+    file_.write_int16(where.parent_side == Side::kLeft ? kLeftLink : kRightLink, number, statement);
+    file_.put(where.parent_record, statement);
+  }
+
+  file_.get(1, statement);
+  file_.write_bytes(kHeaderCount, std::to_string(number), statement);
+  file_.put(1, statement);
+  return number + 1;
+}
+
+std::string NameTree::text_of(long record, int statement) {
+  file_.get(record, statement);
+  return stored_text(file_, statement);
+}
+
+}  // namespace plaxel
