@@ -7,6 +7,10 @@ namespace plaxel {
 
 namespace {
 
+std::string counted(long n, const char* noun) {
+  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 std::string quoted_word(const DatabaseSnapshot& db, long record) {
   return "\"" + display_text(db.stored_text(record)) + "\"";
 }
@@ -17,12 +21,12 @@ std::string name_record(const DatabaseSnapshot& db, long record) {
 
 void check_length(const RecordSnapshot& file, const char* name, CheckReport& report) {
   if (file.trailing_bytes() == 0) return;
-  report.problems.push_back(
-      {ProblemKind::kPartialRecord, name, 0,
-       std::string(name) + ": length " + std::to_string(file.byte_length()) +
-           " is not a whole number of " + std::to_string(file.record_length()) +
-           "-byte records: " + std::to_string(file.record_count()) + " records and " +
-           std::to_string(file.trailing_bytes()) + " bytes more"});
+  report.problems.push_back({ProblemKind::kPartialRecord, name, 0,
+                             std::string(name) + ": length " + std::to_string(file.byte_length()) +
+                                 " is not a whole number of " +
+                                 std::to_string(file.record_length()) +
+                                 "-byte records: " + counted(file.record_count(), "record") +
+                                 " and " + counted(file.trailing_bytes(), "byte") + " more"});
 }
 
 // The word count of the header: its decimal digits from byte 2 on.
@@ -39,14 +43,14 @@ void check_header(const DatabaseSnapshot& db, CheckReport& report) {
   if (digits.empty()) {
     // A file of no words may well never have been given a count.
     if (words == 0) return;
-    problem = "NAME2.DAT header holds no word count at byte 2; the file holds " +
-              std::to_string(words) + " words";
+    problem =
+        "NAME2.DAT header holds no word count at byte 2; the file holds " + counted(words, "word");
   } else {
     std::size_t first = digits.find_first_not_of('0');
     std::string significant = first == std::string::npos ? "0" : digits.substr(first);
     if (significant == std::to_string(words)) return;
-    problem = "NAME2.DAT header says " + digits + " words; the file holds " +
-              std::to_string(words);
+    problem = "NAME2.DAT header gives the word count " + digits + "; the file holds " +
+              counted(words, "word");
   }
   report.problems.push_back({ProblemKind::kHeaderCount, kNameFileName, 1, problem});
 }
@@ -60,7 +64,7 @@ void check_tree(const DatabaseSnapshot& db, CheckReport& report) {
     long record;
     long lower;  // 0: no bound
     long upper;
-    long from;   // the record whose link led here, 0 for the root
+    long from;  // the record whose link led here, 0 for the root
     const char* side;
   };
   std::vector<bool> reached(static_cast<std::size_t>(count) + 1, false);
@@ -71,11 +75,11 @@ void check_tree(const DatabaseSnapshot& db, CheckReport& report) {
     stack.pop_back();
     const auto r = static_cast<std::size_t>(step.record);
     if (reached[r]) {
-      report.problems.push_back(
-          {ProblemKind::kReachedTwice, kNameFileName, step.record,
-           name_record(db, step.record) + " is reached a second time, by the " + step.side +
-               " link of record " + std::to_string(step.from) +
-               ": the links form a loop or share a branch"});
+      report.problems.push_back({ProblemKind::kReachedTwice, kNameFileName, step.record,
+                                 name_record(db, step.record) +
+                                     " is reached a second time, by the " + step.side +
+                                     " link of record " + std::to_string(step.from) +
+                                     ": the links form a loop or share a branch"});
       continue;
     }
     reached[r] = true;
@@ -131,8 +135,8 @@ void check_places(const DatabaseSnapshot& db, CheckReport& report) {
       report.problems.push_back(
           {ProblemKind::kPlaceWithoutWord, file, place.record,
            std::string(file) + " record " + std::to_string(place.record) + " (" +
-               (place.slot->kind == 'M' ? "MRIN " : "RIN ") + std::to_string(place.rin()) +
-               ") " + std::string(place.slot->event) + " level " + std::to_string(level) +
+               (place.slot->kind == 'M' ? "MRIN " : "RIN ") + std::to_string(place.rin()) + ") " +
+               std::string(place.slot->event) + " level " + std::to_string(level) +
                ": name number " + std::to_string(n) + " leads to no word (NAME2.DAT has " +
                std::to_string(db.names.record_count()) + " records)"});
     }
@@ -161,13 +165,13 @@ CheckReport check_database(const DatabaseSnapshot& db) {
 
 void write_check_report(std::ostream& out, const CheckReport& report) {
   if (report.sound()) {
-    out << "sound: " << report.individuals << " individuals, " << report.marriages
-        << " marriages, " << report.words << " words, " << report.places << " places\n";
+    out << "sound: " << counted(report.individuals, "individual") << ", "
+        << counted(report.marriages, "marriage") << ", " << counted(report.words, "word") << ", "
+        << counted(report.places, "place") << '\n';
     return;
   }
   for (const Problem& problem : report.problems) out << problem.text << '\n';
-  out << report.problems.size() << (report.problems.size() == 1 ? " problem" : " problems")
-      << " found\n";
+  out << counted(static_cast<long>(report.problems.size()), "problem") << " found\n";
 }
 
 }  // namespace plaxel

@@ -20,13 +20,13 @@
 namespace plaxel {
 
 enum class ProblemKind {
-  kPartialRecord,      // a file length that is not a whole number of records
-  kHeaderCount,        // the header's word count differs from the file
-  kLinkOutside,        // a link to a record that does not exist
-  kReachedTwice,       // a record that the links reach a second time
-  kOutOfOrder,         // a word on the wrong side of one of its ancestors
-  kUnreached,          // a word that no link reaches
-  kPlaceWithoutWord,   // a place level whose name number leads to no record
+  kPartialRecord,     // a file length that is not a whole number of records
+  kHeaderCount,       // the header's word count differs from the file
+  kLinkOutside,       // a link to a record that does not exist
+  kReachedTwice,      // a record that the links reach a second time
+  kOutOfOrder,        // a word on the wrong side of one of its ancestors
+  kUnreached,         // a word that no link reaches
+  kPlaceWithoutWord,  // a place level whose name number leads to no record
 };
 
 struct Problem {

@@ -23,7 +23,7 @@ struct PlaceSlot {
 };
 
 inline constexpr PlaceSlot kPlaceSlots[5] = {
-    {'I', "BIRT", kBirthPlace}, {'I', "CHR", kChristeningPlace}, {'I', "DEAT", kDeathPlace},
+    {'I', "BIRT", kBirthPlace},  {'I', "CHR", kChristeningPlace}, {'I', "DEAT", kDeathPlace},
     {'I', "BURI", kBurialPlace}, {'M', "MARR", kMarriagePlace},
 };
 

@@ -21,8 +21,9 @@ RecordSnapshot RecordSnapshot::read(FileSystem& fs, const std::string& path, int
 
 std::uint8_t RecordSnapshot::byte_at(long n, int position) const {
   if (n < 1 || position < 1 || position > record_length_) return 0;
-  std::uint64_t offset = static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(record_length_) +
-                         static_cast<std::uint64_t>(position - 1);
+  std::uint64_t offset =
+      static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(record_length_) +
+      static_cast<std::uint64_t>(position - 1);
   return offset < bytes_.size() ? bytes_[offset] : 0;
 }
 
