@@ -10,8 +10,12 @@
 
 namespace plaxel {
 
-// Returns the resolved request with INDIV2.DAT open as file 1 and NAME2.DAT as
-// file 2, or nothing when name resolution abandoned it (files closed).
+// Asks for the request at the cursor, letting the screen scroll; the county
+// is cut to 16 characters, city and state are kept as typed. Then opens
+// NAME2.DAT as file 2 and resolves the words (a missing county is added).
+// Returns the resolved request with INDIV2.DAT open anew as file 1 and
+// NAME2.DAT as file 2, or nothing when name resolution abandoned it (a city
+// or state missing; files 1 and 2 closed, no file changed).
 std::optional<CountyRequest> run_county_dialogue(Session& session);
 
 }  // namespace plaxel

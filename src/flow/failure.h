@@ -41,6 +41,7 @@ inline constexpr int kOpenNameFile = 1960;
 inline constexpr int kFindFromWord = 2000;
 inline constexpr int kFindToWord = 2040;
 inline constexpr int kInsertToWord = 2080;
+inline constexpr int kMoveAbandonClose = 2120;
 // Move pass.
 inline constexpr int kMoveReopenIndividuals = 2720;
 inline constexpr int kMoveReadRecord = 3080;

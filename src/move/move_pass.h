@@ -9,12 +9,21 @@
 namespace plaxel {
 
 // Applies the move rule of `pair` to the PlaceField beginning at `place` in
-// the buffer of `file`.
-void apply_move_rule(RecordFile& file, int place, const MoveRequest& request,
-                     const MovePair& pair);
+// the buffer of `file`: when the from level holds the pair's from word and the
+// to level is empty (or is the same level), the from level is cleared and the
+// to level receives the to word. A pair whose from word was not found changes
+// nothing. Only the buffer changes. Offsets that are not those of levels 1 to
+// 4 throw Failure (illegal function call, statement kMoveRule) before any byte
+// is read.
+void apply_move_rule(RecordFile& file, int place, const MoveRequest& request, const MovePair& pair);
 
-// Reopens INDIV2.DAT as file 1, shows the progress screen, passes both record
-// files and leaves every change on disk. File 2 is left open.
+// Reopens INDIV2.DAT as file 1, clears the screen for the progress screen,
+// then gets, changes and puts back every record from record 2 on, first of
+// INDIV2.DAT (the event places that are not excluded) and then of MARR2.DAT
+// (the marriage place), showing each record number minus 1. When no pair can
+// match, each file stops after its first data record. Ends with file 1 closed
+// and file 2, when open, flushed and still open. Failures of file access
+// throw Failure with the statement of the failing step.
 void run_move_pass(Session& session, const MoveRequest& request);
 
 }  // namespace plaxel

@@ -1,0 +1,335 @@
+#include "database/name_resolution.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <initializer_list>
+#include <vector>
+
+#include "database/name_tree.h"
+#include "database/record_layout.h"
+#include "flow/failure.h"
+#include "platform/posix_file_system.h"
+#include "platform/scoped_temp_dir.h"
+#include "platform/scripted_backend.h"
+
+namespace plaxel {
+namespace {
+
+const std::string kMustExist =
+    "Both City and State must already exist in name file before a County name can be inserted. ";
+const std::string kDamaged =
+    "NAME2.DAT is damaged: a link of its word tree leads outside the file or into a loop.";
+const std::string kFull = "NAME2.DAT is full: it holds 32767 words, the most it can.";
+
+class NameResolutionTest : public ::testing::Test {
+ protected:
+  NameResolutionTest() { session.data_directory = dir.data_directory(); }
+
+  // NAME2.DAT holding `words`, added in this order, then grown with zero
+  // records (empty words that nothing links to) to `records` records.
+  void make_names(std::initializer_list<std::string_view> words, long records = 0) {
+    std::string head = "H0";
+    head.resize(kNameLength, '\xEE');
+    dir.write(kNameFileName, head);
+    RecordFile file;
+    NameTree tree(file);
+    tree.open(fs, dir.data_directory(), kNameFileName, 1);
+    for (std::string_view w : words) ASSERT_NE(tree.insert(w, tree.find(w, false, 1), 1), 0);
+    file.close(1);
+    if (records > 0)
+      std::filesystem::resize_file(dir.file(kNameFileName),
+                                   static_cast<std::uintmax_t>(records) * kNameLength);
+  }
+  std::string names() const { return dir.read(kNameFileName); }
+
+  // The text of record `record` of NAME2.DAT, read afresh.
+  std::string text_of(long record) {
+    RecordFile file;
+    NameTree tree(file);
+    tree.open(fs, dir.data_directory(), kNameFileName, 1);
+    return tree.text_of(record, 1);
+  }
+
+  MoveRequest move(std::initializer_list<std::pair<std::string, std::string>> pairs) {
+    MoveRequest request;
+    for (const auto& [from, to] : pairs) {
+      request.pairs[static_cast<std::size_t>(request.pair_count)].from_word = from;
+      request.pairs[static_cast<std::size_t>(request.pair_count)].to_word = to;
+      ++request.pair_count;
+    }
+    return request;
+  }
+
+  CountyRequest county(std::string city, std::string county_word, std::string state) {
+    CountyRequest request;
+    request.city_word = std::move(city);
+    request.county_word = std::move(county_word);
+    request.state_word = std::move(state);
+    return request;
+  }
+
+  // The county dialogue opens both files before resolution.
+  void open_county_files() {
+    session.county_mode = true;
+    session.file1.open(fs, session.path_of("indiv2.dat"), kIndividualLength, 720);
+    session.file2.open(fs, session.path_of("name2.dat"), kNameLength, 4400);
+  }
+
+  // Rows 1 up to the cursor's row, without trailing blanks; a text longer
+  // than 80 fills more than one row.
+  std::vector<std::string> rows() const {
+    std::vector<std::string> result;
+    for (int r = 1; r < console.cursor_row(); ++r) {
+      std::string text = console.row(r);
+      result.push_back(text.substr(0, text.find_last_not_of(' ') + 1));
+    }
+    return result;
+  }
+  // `texts` as they show on the screen: 80 characters to a row, trailing
+  // blanks dropped.
+  static std::vector<std::string> shown(std::initializer_list<std::string> texts) {
+    std::vector<std::string> result;
+    for (const std::string& t : texts) {
+      std::size_t at = 0;
+      do {
+        std::string part = t.substr(at, 80);
+        result.push_back(part.substr(0, part.find_last_not_of(' ') + 1));
+        at += 80;
+      } while (at < t.size());
+    }
+    return result;
+  }
+
+  ScopedTempDir dir;
+  PosixFileSystem fs;
+  ScriptedBackend keys;
+  ConsoleScreen console{keys};
+  Session session{console, fs};
+};
+
+TEST_F(NameResolutionTest, MissingFromWordsAreReportedAndTheirPairsDropped) {
+  make_names({"Clark", "Jones"});
+  const std::string before = names();
+  MoveRequest request = move({{"Smyth", "Smith"}, {"clark", "Clark"}, {"Jnes", "Jonas"}});
+  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(rows(), shown({"SMYTH not found. ", "JNES not found. "}));
+  EXPECT_EQ(request.missing_from_count, 2);
+  EXPECT_EQ(request.pairs[0].from_record, 0);
+  EXPECT_EQ(request.pairs[0].to_record, 0);
+  EXPECT_EQ(request.pairs[1].from_record, 2);
+  EXPECT_EQ(request.pairs[1].to_record, 2);
+  EXPECT_EQ(request.pairs[2].from_record, 0);
+  EXPECT_TRUE(session.file2.is_open());
+  session.file2.close(1);
+  EXPECT_EQ(names(), before) << "neither Smith nor Jonas was added";
+  EXPECT_EQ(keys.waits(), 0) << "no pause before the pass";
+}
+
+TEST_F(NameResolutionTest, FromWordsAreSearchedWithStoredBlanksSkipped) {
+  make_names({" Clark"});
+  MoveRequest request = move({{"CLARK", " Clark"}, {" Clark", "x"}});
+  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(request.pairs[0].from_record, 2);
+  EXPECT_EQ(request.pairs[0].to_record, 2);    // to words keep the blanks: found as stored
+  EXPECT_EQ(request.pairs[1].from_record, 0);  // the word's own blank stays
+  EXPECT_EQ(rows(), shown({" CLARK not found. "}));
+}
+
+TEST_F(NameResolutionTest, ToWordsAreFoundOrAddedAsTyped) {
+  struct Case {
+    const char* what;
+    std::string to_word;
+    long to_record;      // 4: added after Clark and Smith
+    std::string stored;  // text of that record afterwards
+  } cases[] = {
+      {"missing: added as typed", "Clarke", 4, "Clarke"},
+      {"other letter case: found", "SMITH", 3, "Smith"},
+      {"leading blank: a word of its own", " Smith", 4, " Smith"},
+      {"empty: added as the empty word", "", 4, ""},
+      {"sixteen bytes", "ABCDEFGHIJKLMNOP", 4, "ABCDEFGHIJKLMNOP"},
+  };
+  for (const Case& c : cases) {
+    make_names({"Clark", "Smith"});
+    MoveRequest request = move({{"Clark", c.to_word}});
+    EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete) << c.what;
+    EXPECT_EQ(request.pairs[0].to_record, c.to_record) << c.what;
+    long records = session.file2.record_count(1);
+    session.file2.close(1);
+    EXPECT_EQ(records, c.to_record == 4 ? 4 : 3) << c.what;
+    EXPECT_EQ(text_of(request.pairs[0].to_record), c.stored) << c.what;
+  }
+}
+
+TEST_F(NameResolutionTest, AMissingToWordOfTwoPairsIsStoredOnce) {
+  make_names({"Clark", "Jones"});
+  MoveRequest request = move({{"Clark", "Clarke"}, {"Jones", "CLARKE"}, {"Jones", "Jonas"}});
+  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(request.pairs[0].to_record, 4);
+  EXPECT_EQ(request.pairs[1].to_record, 4);
+  EXPECT_EQ(request.pairs[2].to_record, 5);
+  EXPECT_EQ(session.file2.record_count(1), 5);
+  session.file2.close(1);
+  EXPECT_EQ(text_of(4), "Clarke");
+  EXPECT_EQ(text_of(5), "Jonas");
+}
+
+TEST_F(NameResolutionTest, AFromWordThatOnlyAnEarlierToWordWouldAddIsNotFound) {
+  make_names({"Clark"});
+  MoveRequest request = move({{"Clark", "Clarke"}, {"Clarke", "Clark"}});
+  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(rows(), shown({"CLARKE not found. "}));
+  EXPECT_EQ(request.missing_from_count, 1);
+  EXPECT_EQ(request.pairs[0].to_record, 3);
+}
+
+TEST_F(NameResolutionTest, ARequestWithoutPairsStillOpensTheNameFile) {
+  MoveRequest request;
+  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_TRUE(session.file2.is_open());
+  EXPECT_EQ(rows(), shown({}));
+  session.file2.close(1);
+  EXPECT_EQ(names(), "") << "a missing name file is created empty";
+}
+
+TEST_F(NameResolutionTest, AMoveIntoAnEmptyNameFileAddsNothingWhenNoFromWordIsFound) {
+  MoveRequest request = move({{"Clark", "Clarke"}});
+  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(rows(), shown({"CLARK not found. "}));
+  session.file2.close(1);
+  EXPECT_EQ(names(), "");
+}
+
+TEST_F(NameResolutionTest, CountyWithCityOrStateMissingIsAbandonedWithNothingWritten) {
+  struct Case {
+    std::string city, state;
+    std::string reported;
+  } cases[] = {
+      {"Springfeld", "Ilinois", "Springfeld"},  // only the city: the state is never looked up
+      {"springfield", "Ilinois", "Ilinois"},
+      {"Springfield, Mass", "Illinois", "Springfield, Mass"},  // longer than 16: never found
+  };
+  for (const Case& c : cases) {
+    make_names({"Springfield", "Illinois"});
+    const std::string before = names();
+    console.clear();
+    keys.press(key::kF1);  // an extended key continues too
+    open_county_files();
+    CountyRequest request = county(c.city, "Sangamon", c.state);
+    EXPECT_EQ(resolve_county_names(session, request), Resolution::kAbandoned) << c.reported;
+    EXPECT_EQ(rows(), shown({"", c.reported + "  not found", "", kMustExist, "",
+                             "Press any key to continue..."}));
+    EXPECT_TRUE(keys.script_done());
+    EXPECT_FALSE(session.file1.is_open());
+    EXPECT_FALSE(session.file2.is_open());
+    EXPECT_EQ(names(), before) << c.reported;
+  }
+}
+
+TEST_F(NameResolutionTest, CountyWordsAreFoundAndAMissingCountyIsAdded) {
+  make_names({"Springfield", "Illinois", "Sangamon"});
+  const std::string before = names();
+  open_county_files();
+  CountyRequest present = county("SPRINGFIELD", "sangamon", "Illinois");
+  EXPECT_EQ(resolve_county_names(session, present), Resolution::kComplete);
+  EXPECT_EQ(present.city_record, 2);
+  EXPECT_EQ(present.state_record, 3);
+  EXPECT_EQ(present.county_record, 4);
+  session.close_files(1);
+  EXPECT_EQ(names(), before);
+
+  open_county_files();
+  CountyRequest missing = county("Springfield", "Menard", "Illinois");
+  EXPECT_EQ(resolve_county_names(session, missing), Resolution::kComplete);
+  EXPECT_EQ(missing.county_record, 5);
+  EXPECT_TRUE(session.file1.is_open());
+  EXPECT_TRUE(session.file2.is_open());
+  EXPECT_EQ(rows(), shown({}));
+  session.close_files(1);
+  EXPECT_EQ(text_of(5), "Menard");
+}
+
+TEST_F(NameResolutionTest, ADamagedNameFileAbandonsWithNothingWritten) {
+  // Record 2 "M" links left to record 3 "A" and right to record 5, past the
+  // end: a search that goes right of M meets the damage, one that goes left
+  // does not.
+  std::string head = "H2";
+  head.resize(kNameLength, '\0');
+  auto record = [](char left, std::string text, char right) {
+    text.resize(kNameTextLength, '\0');
+    return std::string{left, '\0'} + text + std::string{right, '\0'};
+  };
+  const std::string damaged = head + record(2, "M", 4) + record(0, "A", 0);
+  struct Case {
+    const char* what;
+    bool county;
+    MoveRequest request;
+    CountyRequest county_request;
+  } cases[] = {
+      {"a from word", false, move({{"Z", "B"}}), {}},
+      // B would be added before the second pair's search meets the damage.
+      {"a to word after one to add", false, move({{"M", "B"}, {"A", "Z"}}), {}},
+      {"the county", true, {}, county("M", "Z", "A")},
+  };
+  for (Case& c : cases) {
+    dir.write(kNameFileName, damaged);
+    console.clear();
+    keys.press("x");
+    Resolution result;
+    if (c.county) {
+      open_county_files();
+      result = resolve_county_names(session, c.county_request);
+    } else {
+      session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength, 720);
+      result = resolve_move_names(session, c.request);
+    }
+    EXPECT_EQ(result, Resolution::kAbandoned) << c.what;
+    EXPECT_EQ(rows(), shown({"", kDamaged, "", "Nothing has been changed.", "",
+                             "Press any key to continue..."}))
+        << c.what;
+    EXPECT_TRUE(keys.script_done()) << c.what;
+    EXPECT_FALSE(session.file1.is_open()) << c.what;
+    EXPECT_FALSE(session.file2.is_open()) << c.what;
+    EXPECT_EQ(names(), damaged) << c.what;
+  }
+}
+
+TEST_F(NameResolutionTest, AFullNameFileRefusesTheWordThatWouldNotFitBeforeWriting) {
+  // 32766 words: room for one more.
+  make_names({"Clark", "Jones", "Provo", "Utah"}, 32767);
+  const std::string before = names();
+  // CLARKE is the same word as Clarke; Jonas is the second new one.
+  MoveRequest refused = move({{"Clark", "Clarke"}, {"Jones", "CLARKE"}, {"Jones", "Jonas"}});
+  keys.press(key::kEnter);
+  session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength, 720);
+  EXPECT_EQ(resolve_move_names(session, refused), Resolution::kAbandoned);
+  EXPECT_EQ(rows(), shown({"", kFull, "The word Jonas cannot be added.", "",
+                           "Nothing has been changed.", "", "Press any key to continue..."}));
+  EXPECT_FALSE(session.file1.is_open());
+  EXPECT_FALSE(session.file2.is_open());
+  EXPECT_EQ(names(), before);
+
+  // One new word fits, however many pairs name it.
+  console.clear();
+  MoveRequest fits = move({{"Clark", "Clarke"}, {"Jones", "CLARKE"}});
+  EXPECT_EQ(resolve_move_names(session, fits), Resolution::kComplete);
+  EXPECT_EQ(fits.pairs[0].to_record, 32768);
+  EXPECT_EQ(fits.pairs[1].to_record, 32768);
+  session.file2.close(1);
+  EXPECT_EQ(text_of(32768), "Clarke");
+
+  // Now full, a missing county is refused too.
+  const std::string full = names();
+  console.clear();
+  keys.press("q");
+  open_county_files();
+  CountyRequest request = county("Provo", "Utah County", "Utah");
+  EXPECT_EQ(resolve_county_names(session, request), Resolution::kAbandoned);
+  EXPECT_EQ(rows(), shown({"", kFull, "The word Utah County cannot be added.", "",
+                           "Nothing has been changed.", "", "Press any key to continue..."}));
+  EXPECT_FALSE(session.file2.is_open());
+  EXPECT_EQ(names(), full);
+}
+
+}  // namespace
+}  // namespace plaxel
