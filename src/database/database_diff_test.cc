@@ -4,7 +4,14 @@
 
 #include <sstream>
 
+#include "console/console_screen.h"
+#include "database/database_check.h"
 #include "database/database_fixture.h"
+#include "database/database_snapshot.h"
+#include "flow/program_flow.h"
+#include "platform/posix_file_system.h"
+#include "platform/scoped_temp_dir.h"
+#include "platform/scripted_backend.h"
 
 namespace plaxel {
 namespace {
@@ -101,6 +108,84 @@ TEST_F(DatabaseDiffTest, DanglingLevelsAndRecordsOnOneSideOnlyShow) {
             "Words added to NAME2.DAT: 1\n"
             "  4 \xC3\xA8vora\n"
             "Changed places: BIRT 1, CHR 0, DEAT 0, BURI 0, MARR 1; 2 in all\n");
+}
+
+// A database in two copies; the program repairs the second one through its
+// real dialogues, and the diff must show exactly what the repair did.
+class DiffAfterRepairTest : public ::testing::Test {
+ protected:
+  DiffAfterRepairTest() {
+    DatabaseFixture db;
+    for (const char* word : {"Massachusetts", "Illinois", "Suffolk", "Boston", "London",
+                             "Springfield", "USA", "England"})
+      db.add_word(word);
+    db.set_links(1, 2, 3);  // Massachusetts: Illinois, Suffolk
+    db.set_links(2, 4, 5);  // Illinois: Boston, London
+    db.set_links(3, 6, 7);  // Suffolk: Springfield, USA
+    db.set_links(4, 0, 8);  // Boston: -, England
+    const unsigned boston = 4, suffolk = 3, mass = 1, usa = 7, london = 5, england = 8,
+                   springfield = 6, illinois = 2;
+    db.add_individual({boston, suffolk, mass, usa}, {boston, mass, usa, 0}, {london, england, 0, 0},
+                      {springfield, 0, illinois, 0});
+    db.add_individual({springfield, 0, illinois, usa}, {london, 0, england, 0});
+    db.add_marriage({boston, mass, usa, 0});
+    db.add_marriage({springfield, suffolk, illinois, 0});
+    db.write_to(old_);
+    db.write_to(new_);
+  }
+
+  // Runs the program on the second copy with `keys` after the directory,
+  // then quits at the completion prompt.
+  void repair(const std::vector<std::string>& lines_and_keys) {
+    ScriptedBackend keys;
+    ConsoleScreen console(keys);
+    keys.press("k");
+    keys.type_line(new_.path());
+    for (const std::string& k : lines_and_keys) {
+      if (k.size() == 1)
+        keys.press(k);
+      else
+        keys.type_line(k);
+    }
+    keys.press("q");
+    Session session(console, posix_);
+    run_program(session);
+    EXPECT_TRUE(keys.script_done());
+  }
+
+  std::string diff() {
+    DatabaseDiff result =
+        diff_databases(read_database(posix_, old_.path()), read_database(posix_, new_.path()));
+    return written(result);
+  }
+
+  PosixFileSystem posix_;
+  ScopedTempDir old_, new_;
+};
+
+TEST_F(DiffAfterRepairTest, AMoveFromLevel3To4) {
+  repair({"1", "3,4", "n", "USA,USA", "England,United Kingdom", "END"});
+  EXPECT_EQ(diff(),
+            "I 1 CHR  Boston, Massachusetts, USA -> Boston, Massachusetts, , USA\n"
+            "I 2 CHR  London, , England -> London, , , United Kingdom\n"
+            "M 1 MARR  Boston, Massachusetts, USA -> Boston, Massachusetts, , USA\n"
+            "Words added to NAME2.DAT: 1\n"
+            "  9 United Kingdom\n"
+            "Changed places: BIRT 0, CHR 2, DEAT 0, BURI 0, MARR 1; 3 in all\n");
+  EXPECT_TRUE(check_database(read_database(posix_, new_.path())).sound());
+}
+
+TEST_F(DiffAfterRepairTest, ACountyInsertionThatOverwrites) {
+  // City, county, state; the county at level 2; overwrite other counties.
+  repair({"2", "Springfield", "Sangamon", "Illinois", "2", "2"});
+  EXPECT_EQ(diff(),
+            "I 1 BURI  Springfield, , Illinois -> Springfield, Sangamon, Illinois\n"
+            "I 2 BIRT  Springfield, , Illinois, USA -> Springfield, Sangamon, Illinois, USA\n"
+            "M 2 MARR  Springfield, Suffolk, Illinois -> Springfield, Sangamon, Illinois\n"
+            "Words added to NAME2.DAT: 1\n"
+            "  9 Sangamon\n"
+            "Changed places: BIRT 1, CHR 0, DEAT 0, BURI 1, MARR 1; 3 in all\n");
+  EXPECT_TRUE(check_database(read_database(posix_, new_.path())).sound());
 }
 
 }  // namespace
