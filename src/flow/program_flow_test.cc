@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "flow/failure.h"
 #include "platform/faulty_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/scripted_backend.h"
@@ -22,6 +23,9 @@ namespace fs = std::filesystem;
 std::string trimmed(std::string text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
 
 class FlowTest : public ::testing::Test {
+ public:
+  void run() { run(posix_); }
+
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "plaxel-flow-XXXXXX").string();
@@ -58,8 +62,6 @@ class FlowTest : public ::testing::Test {
     directory_after_ = session.data_directory;
     EXPECT_TRUE(keys_.script_done()) << "keys left over\n" << screen();
   }
-  void run() { run(posix_); }
-
   fs::path dir_;
   ScriptedBackend keys_;
   ConsoleScreen console_{keys_};
@@ -164,7 +166,7 @@ TEST_F(FlowTest, FailuresOtherThanMissingFilesEndWithTheFatalMessage) {
   } cases[] = {{code::kPermissionDenied, " 70  720"}, {code::kDeviceIo, " 57  720"}};
   for (const Case& c : cases) {
     FaultyFileSystem faulty(posix_);
-    faulty.fail(FaultyFileSystem::Op::kOpen, c.code, /*nth=*/2);  // the existence test is call 1
+    faulty.fail(FileOperation::kOpen, c.code, /*nth=*/2);  // the existence test is call 1
     keys_.press("k");
     keys_.type_line(dir_.string());
     run(faulty);
@@ -177,7 +179,7 @@ TEST_F(FlowTest, FailuresOtherThanMissingFilesEndWithTheFatalMessage) {
 TEST_F(FlowTest, AnyFailureOfTheExistenceTestGivesTheRecovery) {
   make_database();
   FaultyFileSystem faulty(posix_);
-  faulty.fail(FaultyFileSystem::Op::kOpen, 71, /*nth=*/1);  // a drive that is not ready
+  faulty.fail(FileOperation::kOpen, 71, /*nth=*/1);  // a drive that is not ready
   keys_.press("k");
   keys_.type_line(dir_.string());
   keys_.press("q");
