@@ -66,6 +66,13 @@ TEST_F(PlaceListingTest, BytesAfterTheLastWholeRecordAreNoPlaceAndNoWord) {
             "M\t1\tMARR\t#5\t\t\t\n");
 }
 
+TEST_F(PlaceListingTest, ControlBytesInAWordCannotBreakTheLine) {
+  unsigned odd = db_.add_word("A\tB\nC");
+  db_.add_marriage({odd, 0, 0, 0});
+  // Code page 437 shows bytes 9 and 10 as the glyphs ○ and ◙.
+  EXPECT_EQ(listing(false), "M\t1\tMARR\tA\u25CBB\u25D9C\t\t\t\n");
+}
+
 TEST_F(PlaceListingTest, ANameFileWithoutRecordsShowsEveryLevelAsANumber) {
   DatabaseSnapshot db = db_.snapshot();
   db.names = RecordSnapshot(kNameLength);
