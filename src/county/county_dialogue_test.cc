@@ -114,6 +114,11 @@ TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheResolvedRequest) {
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.file1_before));
     console.clear();
+    // Marks on the rows of the two prompts that end in blanks, to show them.
+    for (int r : {14, 16}) {
+      console.locate(r, 1);
+      console.print(std::string(80, '#'));
+    }
     console.locate(9, 1);
     if (c.file1_before == File1::kIndividuals) {
       session.file1.open(fs, session.path_of("INDIV2.DAT"), kIndividualLength, 0);
@@ -138,15 +143,19 @@ TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheResolvedRequest) {
     EXPECT_EQ(request->state_record, kUtahRecord);
     EXPECT_EQ(request->county_record, kUtahCountyRecord);
 
+    const std::string prompts_with_blanks[] = {
+        "       Enter Place Level your County is in <2> or <3> : ",
+        "          Would you like to:  ",
+    };
     const std::vector<std::string> rows = {
         "",
         "          Enter name of City: Provo",
         "          Enter name of County: Utah County",
         "          Enter name of State: utah",
         "",
-        "       Enter Place Level your County is in <2> or <3> :",
+        prompts_with_blanks[0] + std::string(80 - prompts_with_blanks[0].size(), '#'),
         "",
-        "          Would you like to:",
+        prompts_with_blanks[1] + std::string(80 - prompts_with_blanks[1].size(), '#'),
         "",
         "             1> Bypass if county name already entered.",
         "             2> Overwrite if county name already entered.",
@@ -156,9 +165,6 @@ TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheResolvedRequest) {
         "",
     };
     for (int r = 9; r <= 23; ++r) EXPECT_EQ(row(r), rows[static_cast<std::size_t>(r - 9)]) << r;
-    EXPECT_EQ(console.row(14).substr(0, 57),
-              "       Enter Place Level your County is in <2> or <3> : ");
-    EXPECT_EQ(console.row(16).substr(0, 30), "          Would you like to:  ");
     EXPECT_EQ(console.cursor_row(), 23);
     EXPECT_EQ(console.cursor_column(), 1);
 

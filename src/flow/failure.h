@@ -73,6 +73,9 @@ inline constexpr int kCountyFlush = 5080;
 inline constexpr int kToolReadIndividuals = 7000;
 inline constexpr int kToolReadMarriages = 7040;
 inline constexpr int kToolReadNames = 7080;
+// The sample database tool.
+inline constexpr int kSampleWriteNames = 9000;
+inline constexpr int kSampleWriteRecords = 9040;
 }  // namespace stmt
 
 class Failure : public std::runtime_error {

@@ -170,9 +170,9 @@ TEST_F(FlowTest, FailuresOtherThanMissingFilesEndWithTheFatalMessage) {
     keys_.press("k");
     keys_.type_line(dir_.string());
     run(faulty);
-    EXPECT_EQ(row(5), "") << screen();
-    EXPECT_EQ(row(6), "UNKNOWN INTERNAL ERROR--Program Terminated");
-    EXPECT_EQ(row(7), c.numbers);
+    EXPECT_EQ(row(4), "") << screen();
+    EXPECT_EQ(row(5), "UNKNOWN INTERNAL ERROR--Program Terminated");
+    EXPECT_EQ(row(6), c.numbers);
   }
 }
 
@@ -194,8 +194,8 @@ TEST_F(FlowTest, ASecondProgramOnTheSameDatabaseIsRefusedWithCode70) {
   keys_.press("k");
   keys_.type_line(dir_.string());
   run();
-  EXPECT_EQ(row(6), "UNKNOWN INTERNAL ERROR--Program Terminated") << screen();
-  EXPECT_EQ(row(7), " 70  720");
+  EXPECT_EQ(row(5), "UNKNOWN INTERNAL ERROR--Program Terminated") << screen();
+  EXPECT_EQ(row(6), " 70  720");
 }
 
 TEST_F(FlowTest, CompletionPromptRunsAgainOnTheSameOrANewDatabase) {
