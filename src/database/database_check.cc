@@ -131,7 +131,7 @@ void check_places(const DatabaseSnapshot& db, CheckReport& report) {
     const char* file = place.slot->kind == 'M' ? kMarriageFileName : kIndividualFileName;
     for (int level = 1; level <= kPlaceLevels; ++level) {
       unsigned n = place.levels[level - 1];
-      if (n == 0 || db.names_word(n)) continue;
+      if (n == 0 || db.has_word(n)) continue;
       report.problems.push_back(
           {ProblemKind::kPlaceWithoutWord, file, place.record,
            std::string(file) + " record " + std::to_string(place.record) + " (" +

@@ -1,6 +1,7 @@
 #include "database/database_diff.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 namespace plaxel {

@@ -6,8 +6,8 @@ namespace plaxel {
 
 namespace {
 
-// Visits the slots of one file (individual events or the marriage) for every
-// data record of that file.
+// Visits the places of one file (the four events of individuals, or the
+// marriage) in every data record of that file.
 template <typename Visit>
 void for_each_place_of(const DatabaseSnapshot& db, char kind, Visit visit) {
   const RecordSnapshot& records = kind == 'M' ? db.marriages : db.individuals;
@@ -46,7 +46,7 @@ std::string display_text(std::string_view stored) { return cp437_to_utf8(stored)
 
 std::string level_word(const DatabaseSnapshot& db, unsigned name_number) {
   if (name_number == 0) return {};
-  if (!db.names_word(name_number)) return "#" + std::to_string(name_number);
+  if (!db.has_word(name_number)) return "#" + std::to_string(name_number);
   return display_text(db.stored_text(static_cast<long>(name_number) + 1));
 }
 
