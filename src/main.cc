@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "console/console_screen.h"
 #include "flow/program_flow.h"
@@ -15,8 +16,14 @@ int main() {
     std::fprintf(stderr, "plaxel: needs a terminal (standard input and output must be a tty)\n");
     return 1;
   }
-  plaxel::CursesTerminal terminal;
-  plaxel::ConsoleScreen console(terminal);
+  std::unique_ptr<plaxel::CursesTerminal> terminal;
+  try {
+    terminal = std::make_unique<plaxel::CursesTerminal>();
+  } catch (const plaxel::TerminalUnavailable& e) {
+    std::fprintf(stderr, "plaxel: %s\n", e.what());
+    return 1;
+  }
+  plaxel::ConsoleScreen console(*terminal);
   plaxel::PosixFileSystem files;
   plaxel::Session session(console, files);
   try {

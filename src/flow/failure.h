@@ -69,6 +69,10 @@ inline constexpr int kCountyWriteRecord = 4960;
 inline constexpr int kCountyCloseIndividuals = 5000;
 inline constexpr int kCountyOpenMarriages = 5040;
 inline constexpr int kCountyFlush = 5080;
+// The database tool (plaxel-db): copying each file for reading.
+inline constexpr int kToolReadIndividuals = 7000;
+inline constexpr int kToolReadMarriages = 7040;
+inline constexpr int kToolReadNames = 7080;
 // The sample database tool.
 inline constexpr int kSampleWriteNames = 9000;
 inline constexpr int kSampleWriteRecords = 9040;

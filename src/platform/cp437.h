@@ -1,0 +1,30 @@
+// Code page 437, the character set of the PC text screen, both ways.
+//
+// The database and the screen model hold CP437 bytes; the terminal speaks
+// Unicode. Byte 0 shows as a blank, and bytes 1 to 31 and 127 show as the
+// glyphs the PC screen gives them (smileys, card suits, arrows, the house).
+#ifndef PLAXEL_PLATFORM_CP437_H_
+#define PLAXEL_PLATFORM_CP437_H_
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace plaxel {
+
+// The Unicode code point shown for `byte`.
+char32_t cp437_to_unicode(unsigned char byte);
+
+// The byte that shows `code_point`, or nothing when code page 437 has no such
+// character. The blank gives byte 32 (not 0), and U+0000 gives byte 0.
+std::optional<unsigned char> unicode_to_cp437(char32_t code_point);
+
+// Appends the UTF-8 form of `code_point` (a valid scalar value) to *out.
+void append_utf8(char32_t code_point, std::string* out);
+
+// The UTF-8 text that shows the CP437 bytes of `bytes`, one character each.
+std::string cp437_to_utf8(std::string_view bytes);
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_PLATFORM_CP437_H_

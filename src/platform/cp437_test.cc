@@ -1,0 +1,82 @@
+#include "platform/cp437.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <set>
+#include <string>
+
+namespace plaxel {
+namespace {
+
+TEST(Cp437Test, KnownBytesShowTheirGlyphs) {
+  struct Case {
+    unsigned char byte;
+    char32_t shown;
+  };
+  const Case cases[] = {
+      {0x00, U' '}, {0x01, U'☺'}, {0x03, U'♥'}, {0x08, U'◘'}, {0x0D, U'♪'},      {0x14, U'¶'},
+      {0x15, U'§'}, {0x1B, U'←'}, {0x1F, U'▼'}, {0x20, U' '}, {0x41, U'A'},      {0x5C, U'\\'},
+      {0x7E, U'~'}, {0x7F, U'⌂'}, {0x80, U'Ç'}, {0x82, U'é'}, {0x9E, U'₧'},      {0xA8, U'¿'},
+      {0xB3, U'│'}, {0xC9, U'╔'}, {0xDB, U'█'}, {0xE1, U'ß'}, {0xE6, U'µ'},      {0xEA, U'Ω'},
+      {0xF9, U'∙'}, {0xFA, U'·'}, {0xFD, U'²'}, {0xFE, U'■'}, {0xFF, U'\u00A0'},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437_to_unicode(c.byte), c.shown) << "byte " << int(c.byte);
+  }
+}
+
+TEST(Cp437Test, EveryByteButZeroComesBackFromItsGlyph) {
+  std::set<char32_t> seen;
+  for (int b = 1; b < 256; ++b) {
+    char32_t cp = cp437_to_unicode(static_cast<unsigned char>(b));
+    // Nothing on screen may be a control character of the terminal.
+    EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) << "byte " << b;
+    EXPECT_TRUE(seen.insert(cp).second) << "byte " << b << " repeats a glyph";
+    std::optional<unsigned char> back = unicode_to_cp437(cp);
+    ASSERT_TRUE(back.has_value()) << "byte " << b;
+    EXPECT_EQ(*back, b);
+  }
+  // Byte 0 shows as a blank, and a blank is byte 32.
+  EXPECT_EQ(unicode_to_cp437(U' '), 32);
+  EXPECT_EQ(unicode_to_cp437(U'\0'), 0);
+}
+
+TEST(Cp437Test, CharactersOutsideTheCodePageHaveNoByte) {
+  for (char32_t cp : {U'€', U'ø', U'Ā', U'ő', U'\u007F', U'\u0080', U'\u2603', U'\U0001F600'}) {
+    EXPECT_FALSE(unicode_to_cp437(cp).has_value()) << "U+" << std::hex << unsigned(cp);
+  }
+}
+
+// The system's own converter, where it is installed, agrees with the table
+// on the printable half of the code page.
+TEST(Cp437Test, PrintableBytesAgreeWithTheSystemConverter) {
+  iconv_t cd = iconv_open("UTF-8", "IBM437");
+  if (cd == reinterpret_cast<iconv_t>(-1)) GTEST_SKIP() << "no IBM437 converter here";
+  for (int b = 32; b < 256; ++b) {
+    if (b == 127) continue;  // the converter gives DEL, the screen a house
+    char in[1] = {static_cast<char>(b)};
+    char out[8] = {};
+    char* in_p = in;
+    char* out_p = out;
+    std::size_t in_left = 1;
+    std::size_t out_left = sizeof out;
+    ASSERT_NE(iconv(cd, &in_p, &in_left, &out_p, &out_left), static_cast<std::size_t>(-1));
+    EXPECT_EQ(cp437_to_utf8(std::string(1, static_cast<char>(b))), std::string(out, out_p))
+        << "byte " << b;
+  }
+  iconv_close(cd);
+}
+
+TEST(Cp437Test, Utf8OfWordsAndEveryEncodedLength) {
+  EXPECT_EQ(cp437_to_utf8(""), "");
+  EXPECT_EQ(cp437_to_utf8("Z\x81rich"), "Zürich");
+  EXPECT_EQ(cp437_to_utf8(std::string("a\0b", 3)), "a b");
+  EXPECT_EQ(cp437_to_utf8("\xC9\xCD\xBB\x01"), "╔═╗☺");
+  std::string out;
+  for (char32_t cp : {U'A', U'é', U'€', U'\U0001F600'}) append_utf8(cp, &out);
+  EXPECT_EQ(out, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+}  // namespace
+}  // namespace plaxel
