@@ -40,7 +40,14 @@ void install_signal_handlers() {
   action.sa_handler = note_end_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (int signo : {SIGTERM, SIGHUP, SIGINT}) sigaction(signo, &action, nullptr);
+  sigset_t ending{};
+  sigemptyset(&ending);
+  for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    sigaction(signo, &action, nullptr);
+    sigaddset(&ending, signo);
+  }
+  // A mask inherited from the parent must not keep them away.
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 std::string extended(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
@@ -153,6 +160,9 @@ CursesTerminal::CursesTerminal() {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
+  // Frames are small and whole; looking for typed keys while drawing one
+  // only costs system calls.
+  typeahead(-1);
 }
 
 CursesTerminal::~CursesTerminal() {
@@ -230,9 +240,17 @@ std::string CursesTerminal::read_key(int timeout_ms) {
 }
 
 void CursesTerminal::present(const ScreenImage& image) {
+  // The banner presents the same frame four times a second: cells already
+  // on the terminal are not handed to ncurses again (a resize redraws all).
+  bool same_cells = have_frame_ && image.cells == frame_.cells;
   frame_ = image;
   have_frame_ = true;
   check_signals();
+  if (same_cells && !too_small()) {
+    place_cursor();
+    wrefresh(stdscr);
+    return;
+  }
   draw();
 }
 
@@ -256,10 +274,14 @@ void CursesTerminal::draw() {
       }
       mvwadd_wchnstr(stdscr, r, 0, cells, kScreenColumns);
     }
-    int column = std::min(frame_.cursor_column, kScreenColumns);
-    wmove(stdscr, frame_.cursor_row - 1, column - 1);
+    place_cursor();
   }
   wrefresh(stdscr);
+}
+
+void CursesTerminal::place_cursor() {
+  int column = std::min(frame_.cursor_column, kScreenColumns);
+  wmove(stdscr, frame_.cursor_row - 1, column - 1);
 }
 
 void CursesTerminal::beep() { ::beep(); }

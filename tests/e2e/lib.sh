@@ -26,8 +26,14 @@ unset TMUX
 
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
+E2E_PIDS=()
+
+# A program that outlived its terminal (a fault under test) is ended by its
+# own process id, so that no test leaves one behind.
 e2e_cleanup() {
   if [[ $E2E_STARTED == 1 ]]; then e2e_tmux kill-server >/dev/null 2>&1 || true; fi
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   rm -rf "$E2E_DIR"
 }
 trap e2e_cleanup EXIT
@@ -123,6 +129,7 @@ SCRIPT
   e2e_start_shell "$@"
   e2e_shell_run ./run-plaxel
   e2e_poll "the program to start" test -s "$E2E_DIR/plaxel.pid"
+  E2E_PIDS+=("$(e2e_pid)")
 }
 
 # Ends the tmux server of the last e2e_start, so that another can begin.

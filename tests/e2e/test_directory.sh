@@ -7,14 +7,17 @@ source "$(dirname "$0")/lib.sh" "$@"
 directory_prompt="Enter drive:/path of PAF Data Files :"
 workdir_listing() { (cd "$E2E_DIR" && find . | sort); }
 
-# Missing folder, typed with an accented letter and a euro sign: the euro has
-# no code page 437 byte and is refused; the accented letter goes through.
+# Missing folder, typed with a mistake taken back with Backspace, an accented
+# letter and a euro sign: the euro has no code page 437 byte and is refused;
+# the accented letter goes through.
 before=$(workdir_listing)
 e2e_start
 e2e_wait_row 9 "$(e2e_at 20 'Press any key to continue...')"
 e2e_keys Enter
 e2e_wait_row 3 "$directory_prompt"
-e2e_type 'no€where-é'
+e2e_type 'no€wherX'
+e2e_keys BSpace
+e2e_type 'e-é'
 e2e_wait_row 3 "$directory_prompt nowhere-é"
 e2e_keys Enter
 e2e_wait_row 5 'PAF data files not found in nowhere-é\'

@@ -37,4 +37,11 @@ for c in "${cases[@]}"; do
   e2e_wait_for "typed-42"
   e2e_stop
 done
+# The terminal goes away (its window is closed): the program ends too, and
+# does not linger without a terminal.
+e2e_start
+e2e_wait_row 9 "$banner_last"
+pid=$(e2e_pid)
+e2e_stop
+e2e_poll "the program to end with its terminal" eval "! kill -0 $pid 2>/dev/null"
 echo "PASS"
