@@ -16,6 +16,7 @@ if [[ $# -lt 1 || ! -x $1 ]]; then
   exit 1
 fi
 PLAXEL_BIN=$(realpath "$1")
+# shellcheck disable=SC2034  # for tests that want a generated sample database
 PLAXEL_SAMPLE_BIN=${2:-}
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 E2E_PROMPT='e2e$'
@@ -27,6 +28,7 @@ unset TMUX
 e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 E2E_PIDS=()
+E2E_RUNS_BEFORE=0
 
 # A program that outlived its terminal (a fault under test) is ended by its
 # own process id, so that no test leaves one behind.
@@ -113,6 +115,7 @@ e2e_start_shell() {
 # Types COMMAND LINE into the shell, followed by a report of its status:
 # when it ends the shell prints "plaxel-exit=STATUS" and its prompt.
 e2e_shell_run() {
+  E2E_RUNS_BEFORE=$(e2e_exit_count)
   e2e_type "$1; echo \"plaxel-exit=\$?\""
   e2e_keys Enter
 }
@@ -145,27 +148,34 @@ e2e_pid() { cat "$E2E_DIR/plaxel.pid"; }
 # Resizes the pane's window.
 e2e_resize() { e2e_tmux resize-window -t e2e -x "$1" -y "$2"; }
 
-e2e_ended() {
+# How many runs of e2e_shell_run have ended so far in this shell.
+e2e_exit_count() {
   local all
   all=$(e2e_scrollback)
-  grep -q '^plaxel-exit=' <<<"$all"
+  grep -c '^plaxel-exit=[0-9][0-9]*$' <<<"$all" || true
 }
+e2e_ended() { (($(e2e_exit_count) > E2E_RUNS_BEFORE)); }
+# The line below the last exit line, which is the prompt once the shell is back.
 e2e_prompt_after_exit() {
   local all
   all=$(e2e_scrollback)
-  [[ $(sed -n '/^plaxel-exit=/,$p' <<<"$all" | sed -n '2p') == "$E2E_PROMPT"* ]]
+  [[ $(awk '/^plaxel-exit=[0-9]+$/ { n = NR } { line[NR] = $0 } END { print line[n + 1] }' \
+    <<<"$all") == "$E2E_PROMPT"* ]]
 }
 
-# Waits until the program has ended and the shell's prompt is back on the line
-# below the exit line. Sets E2E_EXIT to the program's exit status and
-# E2E_KEPT to the lines above the exit line (the kept screen at their end).
+# Waits until the last run has ended and the shell's prompt is back on the
+# line below its exit line. Sets E2E_EXIT to the run's exit status and
+# E2E_KEPT to the lines above that exit line (the kept screen at their end).
 e2e_wait_exit() {
   e2e_poll "the program to end" e2e_ended
   e2e_poll "the shell prompt below the kept screen" e2e_prompt_after_exit
   local all
   all=$(e2e_scrollback)
-  E2E_EXIT=$(sed -n 's/^plaxel-exit=//p' <<<"$all" | tail -n 1)
-  E2E_KEPT=$(sed '/^plaxel-exit=/,$d' <<<"$all" | sed 's/[[:space:]]*$//')
+  # shellcheck disable=SC2034  # read by the tests
+  E2E_EXIT=$(sed -n 's/^plaxel-exit=\([0-9][0-9]*\)$/\1/p' <<<"$all" | tail -n 1)
+  E2E_KEPT=$(awk '/^plaxel-exit=[0-9]+$/ { n = NR } { line[NR] = $0 }
+                  END { for (i = 1; i < n; ++i) print line[i] }' <<<"$all" |
+    sed 's/[[:space:]]*$//')
 }
 
 # Checks that the kept screen ends with exactly these lines.
@@ -188,5 +198,6 @@ e2e_make_database() {
   head -c 21 /dev/zero >"$1/NAME2.DAT"
 }
 
-# Prints N blanks followed by TEXT: rows are easier to read as column + text.
+# TEXT preceded by blanks so that it starts in column N, as the screen rows
+# are given: by column and text.
 e2e_at() { printf '%*s%s' "$(($1 - 1))" '' "$2"; }

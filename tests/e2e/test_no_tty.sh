@@ -1,6 +1,7 @@
-# Without a terminal on standard input or standard output the program
-# refuses at once: status 1, one line on standard error saying why, nothing
-# on standard output, no file touched.
+# Without a terminal on standard input or standard output, or with a
+# terminal type it cannot drive, the program refuses at once: status 1, one
+# line on standard error saying why, nothing on standard output, no file
+# touched.
 source "$(dirname "$0")/lib.sh" "$@"
 
 db="$E2E_DIR/db"
@@ -33,4 +34,11 @@ e2e_wait_exit
 grep -q "plaxel: .*terminal" <<<"$E2E_KEPT" || e2e_fail "no message on the terminal"
 [[ ! -s $E2E_DIR/out2 ]] || e2e_fail "something on standard output: $(cat "$E2E_DIR/out2")"
 expect_untouched "stdout to a file"
+
+# A terminal type without a description: refused before the screen changes.
+e2e_shell_run "(cd db && TERM=plaxel-no-such-terminal exec '$PLAXEL_BIN')"
+e2e_wait_exit
+[[ $E2E_EXIT == 1 ]] || e2e_fail "status $E2E_EXIT with an unknown terminal type"
+[[ $(tail -n 1 <<<"$E2E_KEPT") == "plaxel: "*TERM* ]] || e2e_fail "no message naming TERM"
+expect_untouched "unknown terminal type"
 echo "PASS"
