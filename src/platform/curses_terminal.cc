@@ -25,8 +25,8 @@ namespace {
 // Long enough for a terminal's escape sequences to arrive whole, short enough
 // that a lone Esc feels immediate.
 constexpr int kEscDelayMs = 25;
-// A signal that lands between the flag test and the start of a wait only
-// interrupts the next wait; waits without a limit wake this often to look.
+// A signal that lands between the flag test and the start of a wait does not
+// cut that wait short, so waits without a limit wake this often to look.
 constexpr int kSignalLookMs = 1000;
 
 volatile std::sig_atomic_t g_end_signal = 0;
