@@ -13,6 +13,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/terminal_description.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -151,7 +152,8 @@ std::string frame_as_text(const ScreenImage& image) {
 CursesTerminal::CursesTerminal() {
   install_signal_handlers();
   std::setlocale(LC_ALL, "");
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  // Asked first on its own: a failing newterm() leaks what it set up.
+  if (!has_terminal_description(nullptr) || newterm(nullptr, stdout, stdin) == nullptr) {
     throw TerminalUnavailable("cannot drive this terminal type; check TERM");
   }
   raw();
@@ -182,10 +184,10 @@ void CursesTerminal::check_signals() {
 }
 
 bool CursesTerminal::too_small() const {
-  int rows = 0;
-  int columns = 0;
-  getmaxyx(stdscr, rows, columns);
-  return rows < kScreenRows || columns < kScreenColumns;
+  int height = 0;
+  int width = 0;
+  getmaxyx(stdscr, height, width);
+  return height < kScreenRows || width < kScreenColumns;
 }
 
 std::string CursesTerminal::read_key(int timeout_ms) {
@@ -256,12 +258,12 @@ void CursesTerminal::present(const ScreenImage& image) {
 
 void CursesTerminal::draw() {
   if (too_small()) {
-    int rows = 0;
-    int columns = 0;
-    getmaxyx(stdscr, rows, columns);
-    (void)rows;
+    int height = 0;
+    int width = 0;
+    getmaxyx(stdscr, height, width);
+    (void)height;
     werase(stdscr);
-    mvwaddnstr(stdscr, 0, 0, kTooSmallNotice, columns);
+    mvwaddnstr(stdscr, 0, 0, kTooSmallNotice, width);
     wrefresh(stdscr);
     return;
   }
