@@ -22,6 +22,7 @@ E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 E2E_PROMPT='e2e$'
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/plaxel-e2e.XXXXXX")
 E2E_SOCKET="plaxel-e2e-$$-$RANDOM"
+E2E_SOCKET_PATH="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
 E2E_STARTED=0
 unset TMUX
 
@@ -34,6 +35,8 @@ E2E_RUNS_BEFORE=0
 # own process id, so that no test leaves one behind.
 e2e_cleanup() {
   if [[ $E2E_STARTED == 1 ]]; then e2e_tmux kill-server >/dev/null 2>&1 || true; fi
+  # A killed server leaves its socket behind.
+  rm -f "$E2E_SOCKET_PATH"
   local pid
   for pid in "${E2E_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
   rm -rf "$E2E_DIR"
@@ -138,6 +141,7 @@ SCRIPT
 # Ends the tmux server of the last e2e_start, so that another can begin.
 e2e_stop() {
   e2e_tmux kill-server >/dev/null 2>&1 || true
+  rm -f "$E2E_SOCKET_PATH"
   E2E_STARTED=0
   rm -f "$E2E_DIR/plaxel.pid"
 }
