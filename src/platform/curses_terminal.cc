@@ -13,6 +13,7 @@
 #include <cwchar>
 
 #include "platform/cp437.h"
+#include "platform/terminal_description.h"
 
 #define NCURSES_WIDECHAR 1
 #define NCURSES_NOMACROS 1
@@ -25,8 +26,8 @@ namespace {
 // Long enough for a terminal's escape sequences to arrive whole, short enough
 // that a lone Esc feels immediate.
 constexpr int kEscDelayMs = 25;
-// A signal that lands between the flag test and the start of a wait only
-// interrupts the next wait; waits without a limit wake this often to look.
+// A signal that lands between the flag test and the start of a wait does not
+// cut that wait short, so waits without a limit wake this often to look.
 constexpr int kSignalLookMs = 1000;
 
 volatile std::sig_atomic_t g_end_signal = 0;
@@ -40,7 +41,14 @@ void install_signal_handlers() {
   action.sa_handler = note_end_signal;
   sigemptyset(&action.sa_mask);
   action.sa_flags = 0;
-  for (int signo : {SIGTERM, SIGHUP, SIGINT}) sigaction(signo, &action, nullptr);
+  sigset_t ending{};
+  sigemptyset(&ending);
+  for (int signo : {SIGTERM, SIGHUP, SIGINT}) {
+    sigaction(signo, &action, nullptr);
+    sigaddset(&ending, signo);
+  }
+  // A mask inherited from the parent must not keep them away.
+  sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
 std::string extended(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
@@ -144,7 +152,8 @@ std::string frame_as_text(const ScreenImage& image) {
 CursesTerminal::CursesTerminal() {
   install_signal_handlers();
   std::setlocale(LC_ALL, "");
-  if (newterm(nullptr, stdout, stdin) == nullptr) {
+  // Asked first on its own: a failing newterm() leaks what it set up.
+  if (!has_terminal_description(nullptr) || newterm(nullptr, stdout, stdin) == nullptr) {
     throw TerminalUnavailable("cannot drive this terminal type; check TERM");
   }
   raw();
@@ -153,6 +162,9 @@ CursesTerminal::CursesTerminal() {
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
   set_escdelay(kEscDelayMs);
+  // Frames are small and whole; looking for typed keys while drawing one
+  // only costs system calls.
+  typeahead(-1);
 }
 
 CursesTerminal::~CursesTerminal() {
@@ -172,10 +184,10 @@ void CursesTerminal::check_signals() {
 }
 
 bool CursesTerminal::too_small() const {
-  int rows = 0;
-  int columns = 0;
-  getmaxyx(stdscr, rows, columns);
-  return rows < kScreenRows || columns < kScreenColumns;
+  int height = 0;
+  int width = 0;
+  getmaxyx(stdscr, height, width);
+  return height < kScreenRows || width < kScreenColumns;
 }
 
 std::string CursesTerminal::read_key(int timeout_ms) {
@@ -230,20 +242,28 @@ std::string CursesTerminal::read_key(int timeout_ms) {
 }
 
 void CursesTerminal::present(const ScreenImage& image) {
+  // The banner presents the same frame four times a second: cells already
+  // on the terminal are not handed to ncurses again (a resize redraws all).
+  bool same_cells = have_frame_ && image.cells == frame_.cells;
   frame_ = image;
   have_frame_ = true;
   check_signals();
+  if (same_cells && !too_small()) {
+    place_cursor();
+    wrefresh(stdscr);
+    return;
+  }
   draw();
 }
 
 void CursesTerminal::draw() {
   if (too_small()) {
-    int rows = 0;
-    int columns = 0;
-    getmaxyx(stdscr, rows, columns);
-    (void)rows;
+    int height = 0;
+    int width = 0;
+    getmaxyx(stdscr, height, width);
+    (void)height;
     werase(stdscr);
-    mvwaddnstr(stdscr, 0, 0, kTooSmallNotice, columns);
+    mvwaddnstr(stdscr, 0, 0, kTooSmallNotice, width);
     wrefresh(stdscr);
     return;
   }
@@ -256,10 +276,14 @@ void CursesTerminal::draw() {
       }
       mvwadd_wchnstr(stdscr, r, 0, cells, kScreenColumns);
     }
-    int column = std::min(frame_.cursor_column, kScreenColumns);
-    wmove(stdscr, frame_.cursor_row - 1, column - 1);
+    place_cursor();
   }
   wrefresh(stdscr);
+}
+
+void CursesTerminal::place_cursor() {
+  int column = std::min(frame_.cursor_column, kScreenColumns);
+  wmove(stdscr, frame_.cursor_row - 1, column - 1);
 }
 
 void CursesTerminal::beep() { ::beep(); }

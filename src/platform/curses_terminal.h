@@ -66,6 +66,7 @@ class CursesTerminal : public ConsoleBackend {
 
  private:
   void draw();
+  void place_cursor();
   bool too_small() const;
   void check_signals();
 

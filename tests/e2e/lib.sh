@@ -1,0 +1,207 @@
+# Helpers for the end-to-end tests: the real program runs in an interactive
+# shell inside a private, detached tmux server whose one pane is exactly the
+# size asked for (80x25 unless told otherwise).
+#
+# A test starts with
+#   source "$(dirname "$0")/lib.sh" "$@"
+# where the arguments are PLAXEL_BIN and PLAXEL_SAMPLE_BIN. Every helper
+# fails the test (exit status 1, a message and the screen on stderr) when
+# what it waits for does not come within E2E_TIMEOUT seconds. The tmux server
+# and the temporary folder are removed however the test ends.
+
+set -euo pipefail
+
+if [[ $# -lt 1 || ! -x $1 ]]; then
+  echo "FAIL: usage: bash $(basename "$0") PLAXEL_BIN [PLAXEL_SAMPLE_BIN]" >&2
+  exit 1
+fi
+PLAXEL_BIN=$(realpath "$1")
+# shellcheck disable=SC2034  # for tests that want a generated sample database
+PLAXEL_SAMPLE_BIN=${2:-}
+E2E_TIMEOUT=${E2E_TIMEOUT:-10}
+E2E_PROMPT='e2e$'
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/plaxel-e2e.XXXXXX")
+E2E_SOCKET="plaxel-e2e-$$-$RANDOM"
+E2E_SOCKET_PATH="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
+E2E_STARTED=0
+unset TMUX
+
+e2e_tmux() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
+
+E2E_PIDS=()
+E2E_RUNS_BEFORE=0
+
+# A program that outlived its terminal (a fault under test) is ended by its
+# own process id, so that no test leaves one behind.
+e2e_cleanup() {
+  if [[ $E2E_STARTED == 1 ]]; then e2e_tmux kill-server >/dev/null 2>&1 || true; fi
+  # A killed server leaves its socket behind.
+  rm -f "$E2E_SOCKET_PATH"
+  local pid
+  for pid in "${E2E_PIDS[@]}"; do kill -KILL "$pid" 2>/dev/null || true; done
+  rm -rf "$E2E_DIR"
+}
+trap e2e_cleanup EXIT
+
+# The visible pane, one line per row, trailing blanks trimmed by tmux.
+e2e_screen() { e2e_tmux capture-pane -p -t e2e; }
+
+# The whole pane history of the shell's screen, kept screens included.
+e2e_scrollback() { e2e_tmux capture-pane -p -S - -E - -t e2e; }
+
+e2e_fail() {
+  echo "FAIL: $*" >&2
+  if [[ $E2E_STARTED == 1 ]]; then
+    echo "---- screen ----" >&2
+    e2e_screen >&2 || true
+    echo "----------------" >&2
+  fi
+  exit 1
+}
+
+# Row N (1-based) of the visible pane, without trailing blanks.
+e2e_row() { e2e_screen | sed -n "$1p" | sed 's/[[:space:]]*$//'; }
+
+# Polls the pane every 50 ms until `test_fn ARGS...` succeeds.
+e2e_poll() {
+  local what=$1
+  shift
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until "$@"; do
+    ((SECONDS < deadline)) || e2e_fail "timed out after ${E2E_TIMEOUT}s waiting for $what"
+    sleep 0.05
+  done
+}
+
+# Captures first and greps after: grep -q on a pipe could cut tmux short, and
+# pipefail would then turn a match into a miss.
+e2e_shows() {
+  local screen
+  screen=$(e2e_screen)
+  grep -qF -- "$1" <<<"$screen"
+}
+e2e_row_is() { [[ "$(e2e_row "$1")" == "$2" ]]; }
+
+# Waits until TEXT appears anywhere on the pane.
+e2e_wait_for() { e2e_poll "\"$1\" on the screen" e2e_shows "$1"; }
+
+# Waits until row N reads exactly TEXT (trailing blanks aside).
+e2e_wait_row() { e2e_poll "row $1 to read \"$2\"" e2e_row_is "$1" "$2"; }
+
+# Checks at once that row N reads exactly TEXT (trailing blanks aside).
+e2e_expect_row() {
+  local got
+  got=$(e2e_row "$1")
+  [[ $got == "$2" ]] || e2e_fail "row $1 reads \"$got\", expected \"$2\""
+}
+
+# Keys by tmux name (Enter, Escape, F1, Up, C-c, ...).
+e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
+
+# Literal text, one key per character.
+e2e_type() { e2e_tmux send-keys -t e2e -l -- "$1"; }
+
+# Starts an interactive shell in a fresh WIDTHxHEIGHT pane (default 80x25)
+# whose working folder is E2E_DIR, and waits for its prompt.
+e2e_start_shell() {
+  local width=${1:-80} height=${2:-25}
+  E2E_STARTED=1
+  e2e_tmux new-session -d -s e2e -x "$width" -y "$height" -c "$E2E_DIR" \
+    env LC_ALL=C.UTF-8 HISTFILE=/dev/null PS1="$E2E_PROMPT " bash --norc --noprofile -i \; \
+    set-option -g status off
+  local size
+  size=$(e2e_tmux display-message -p -t e2e '#{pane_width}x#{pane_height}')
+  [[ $size == "${width}x${height}" ]] || e2e_fail "pane is $size, wanted ${width}x${height}"
+  e2e_wait_for "$E2E_PROMPT"
+}
+
+# Types COMMAND LINE into the shell, followed by a report of its status:
+# when it ends the shell prints "plaxel-exit=STATUS" and its prompt.
+e2e_shell_run() {
+  E2E_RUNS_BEFORE=$(e2e_exit_count)
+  e2e_type "$1; echo \"plaxel-exit=\$?\""
+  e2e_keys Enter
+}
+
+# e2e_start_shell, then runs the program in it. The program's process id
+# lands in E2E_DIR/plaxel.pid.
+e2e_start() {
+  cat >"$E2E_DIR/run-plaxel" <<SCRIPT
+#!/bin/sh
+echo \$\$ >"$E2E_DIR/plaxel.pid"
+exec "$PLAXEL_BIN"
+SCRIPT
+  chmod +x "$E2E_DIR/run-plaxel"
+  e2e_start_shell "$@"
+  e2e_shell_run ./run-plaxel
+  e2e_poll "the program to start" test -s "$E2E_DIR/plaxel.pid"
+  E2E_PIDS+=("$(e2e_pid)")
+}
+
+# Ends the tmux server of the last e2e_start, so that another can begin.
+e2e_stop() {
+  e2e_tmux kill-server >/dev/null 2>&1 || true
+  rm -f "$E2E_SOCKET_PATH"
+  E2E_STARTED=0
+  rm -f "$E2E_DIR/plaxel.pid"
+}
+
+# The program's process id.
+e2e_pid() { cat "$E2E_DIR/plaxel.pid"; }
+
+# Resizes the pane's window.
+e2e_resize() { e2e_tmux resize-window -t e2e -x "$1" -y "$2"; }
+
+# How many runs of e2e_shell_run have ended so far in this shell.
+e2e_exit_count() {
+  local all
+  all=$(e2e_scrollback)
+  grep -c '^plaxel-exit=[0-9][0-9]*$' <<<"$all" || true
+}
+e2e_ended() { (($(e2e_exit_count) > E2E_RUNS_BEFORE)); }
+# The line below the last exit line, which is the prompt once the shell is back.
+e2e_prompt_after_exit() {
+  local all
+  all=$(e2e_scrollback)
+  [[ $(awk '/^plaxel-exit=[0-9]+$/ { n = NR } { line[NR] = $0 } END { print line[n + 1] }' \
+    <<<"$all") == "$E2E_PROMPT"* ]]
+}
+
+# Waits until the last run has ended and the shell's prompt is back on the
+# line below its exit line. Sets E2E_EXIT to the run's exit status and
+# E2E_KEPT to the lines above that exit line (the kept screen at their end).
+e2e_wait_exit() {
+  e2e_poll "the program to end" e2e_ended
+  e2e_poll "the shell prompt below the kept screen" e2e_prompt_after_exit
+  local all
+  all=$(e2e_scrollback)
+  # shellcheck disable=SC2034  # read by the tests
+  E2E_EXIT=$(sed -n 's/^plaxel-exit=\([0-9][0-9]*\)$/\1/p' <<<"$all" | tail -n 1)
+  E2E_KEPT=$(awk '/^plaxel-exit=[0-9]+$/ { n = NR } { line[NR] = $0 }
+                  END { for (i = 1; i < n; ++i) print line[i] }' <<<"$all" |
+    sed 's/[[:space:]]*$//')
+}
+
+# Checks that the kept screen ends with exactly these lines.
+e2e_expect_kept_tail() {
+  local want got
+  want=$(printf '%s\n' "$@")
+  got=$(tail -n "$#" <<<"$E2E_KEPT")
+  [[ $got == "$want" ]] || e2e_fail "kept screen ends with
+$got
+expected
+$want"
+}
+
+# A tiny database in folder DIR: five individual records and a header record
+# in each of the other two files, all zeros.
+e2e_make_database() {
+  mkdir -p "$1"
+  head -c $((5 * 92)) /dev/zero >"$1/INDIV2.DAT"
+  head -c 28 /dev/zero >"$1/MARR2.DAT"
+  head -c 21 /dev/zero >"$1/NAME2.DAT"
+}
+
+# TEXT preceded by blanks so that it starts in column N, as the screen rows
+# are given: by column and text.
+e2e_at() { printf '%*s%s' "$(($1 - 1))" '' "$2"; }
