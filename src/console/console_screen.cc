@@ -95,12 +95,18 @@ std::string ConsoleScreen::poll_key() {
 
 std::string ConsoleScreen::wait_key() {
   if (dirty_) present();
-  return backend_.read_key(-1);
+  std::string k = backend_.read_key(-1);
+  // What follows a key is drawn whole at the next wait or frame time, not
+  // half-way through the rows it writes.
+  last_present_ = std::chrono::steady_clock::now();
+  return k;
 }
 
 std::string ConsoleScreen::wait_key_for(std::chrono::milliseconds limit) {
   if (dirty_) present();
-  return backend_.read_key(static_cast<int>(limit.count()));
+  std::string k = backend_.read_key(static_cast<int>(limit.count()));
+  last_present_ = std::chrono::steady_clock::now();
+  return k;
 }
 
 std::string ConsoleScreen::read_line(std::string_view prompt) {
