@@ -1,0 +1,32 @@
+// The I/O floor: the reads, writes and flushes that a pass or a search cannot
+// do without, made bare with POSIX calls and nothing else, so that the
+// program's own cost can be told apart from the cost of its I/O.
+//
+// Failures throw std::system_error naming the file; these helpers belong to
+// the benchmarks, not to the program, and never reach its error trap.
+#ifndef PLAXEL_BENCH_IO_FLOOR_H_
+#define PLAXEL_BENCH_IO_FLOOR_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace plaxel::bench {
+
+// What a pass costs at the least on one record file: opens `path` for reading
+// and writing, reads each of its whole records from record 2 on (the header
+// is never touched) with one pread and writes it back unchanged at the same
+// place with one pwrite, forces the file onto the disk with fsync when
+// anything was written, and closes it. Trailing bytes of a partial record are
+// neither read nor written. Returns the number of records rewritten.
+long rewrite_records(const std::string& path, int record_length);
+
+// Reads `length` bytes at each of `offsets` of the open file `fd`, in order,
+// with one pread each: what a search costs at the least along its path.
+// Returns the bytes read, so that the reads cannot be left out.
+std::uint64_t read_blocks(int fd, std::span<const std::uint64_t> offsets, std::size_t length);
+
+}  // namespace plaxel::bench
+
+#endif  // PLAXEL_BENCH_IO_FLOOR_H_

@@ -1,0 +1,103 @@
+# Helpers for the end-to-end benchmarks, on top of the end-to-end tests'
+# tmux harness. A script starts with
+#   source "$(dirname "$0")/lib.sh" BUILD_DIR
+# and gets PLAXEL_BIN, PLAXEL_SAMPLE_BIN, PLAXEL_FLOOR_BIN, a private tmux
+# server and a scratch folder E2E_DIR, removed however the script ends.
+
+BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+BENCH_BUILD=$(realpath "${1:?usage: bash $0 BUILD_DIR}")
+shift
+PLAXEL_FLOOR_BIN=$BENCH_BUILD/bench/plaxel-floor
+for bin in "$BENCH_BUILD/plaxel" "$BENCH_BUILD/plaxel-sample" "$PLAXEL_FLOOR_BIN"; do
+  [[ -x $bin ]] || { echo "bench: $bin is not built" >&2; exit 1; }
+done
+# A whole move over a large database takes longer than any test step.
+E2E_TIMEOUT=${E2E_TIMEOUT:-120}
+# shellcheck source=../tests/e2e/lib.sh
+source "$BENCH_ROOT/tests/e2e/lib.sh" "$BENCH_BUILD/plaxel" "$BENCH_BUILD/plaxel-sample"
+
+# Writes a large database into E2E_DIR/NAME.pristine with the sample
+# generator's OPTIONS (the generator's summary goes to stderr).
+bench_make_database() {
+  local name=$1
+  shift
+  "$PLAXEL_SAMPLE_BIN" --large "$E2E_DIR/$name.pristine" "$@" >&2
+}
+
+# Puts E2E_DIR/NAME back as it was written and forces it onto the disk, so
+# that every run starts from the same bytes with clean pages in the cache.
+bench_restore() {
+  local name=$1
+  mkdir -p "$E2E_DIR/$name"
+  cp "$E2E_DIR/$name.pristine/"* "$E2E_DIR/$name/"
+  sync "$E2E_DIR/$name/"*
+}
+
+# Now, in seconds with microseconds, without starting a process.
+bench_now() { echo "$EPOCHREALTIME"; }
+
+# Polls the pane as fast as tmux answers until TEXT shows: for timing, where
+# the 50 ms steps of e2e_wait_for are too coarse.
+bench_wait_for() {
+  local deadline=$((SECONDS + E2E_TIMEOUT))
+  until e2e_shows "$1"; do
+    ((SECONDS < deadline)) || e2e_fail "timed out after ${E2E_TIMEOUT}s waiting for \"$1\""
+  done
+}
+
+# Starts the program and brings it to its main menu on the database in
+# E2E_DIR/NAME.
+bench_open_menu() {
+  e2e_start
+  e2e_wait_for "Press any key to continue..."
+  e2e_keys Space
+  e2e_wait_for "Enter drive:/path of PAF Data Files :"
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_wait_for "Select by number..."
+}
+
+# From the main menu: the move USA,USA from level 3 to level 4 with no event
+# excluded, the request every large database is made for. Times from the
+# Enter that ends the request to "All Done." on the screen; sets BENCH_TOOK
+# (seconds) and leaves the program at the completion prompt.
+bench_move() {
+  e2e_type 1
+  e2e_wait_for "Examples:   2,3"
+  e2e_type 3,4
+  e2e_keys Enter
+  e2e_wait_for "Do you wish to exclude any events"
+  e2e_type n
+  e2e_wait_for "Enter up to 10 moves."
+  e2e_type USA,USA
+  e2e_keys Enter
+  e2e_wait_for " 2 :"
+  e2e_type END
+  e2e_wait_for " 2 : END"
+  local start end
+  start=$(bench_now)
+  e2e_keys Enter
+  bench_wait_for "All Done."
+  end=$(bench_now)
+  BENCH_TOOK=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+}
+
+# Ends the program from the completion prompt and stops its tmux server.
+bench_quit() {
+  e2e_type q
+  e2e_wait_exit
+  e2e_stop
+}
+
+# The median of the numbers given.
+bench_median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+    END { if (NR % 2) print v[(NR + 1) / 2]; else printf "%.6f\n", (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
+# A row of the summary table: LABEL, SECONDS and the RATIO text.
+bench_row() {
+  awk -v label="$1" -v t="$2" -v ratio="$3" 'BEGIN {
+    if (t >= 1) time = sprintf("%.3f s", t); else time = sprintf("%.2f ms", t * 1000)
+    printf "%-40s %12s  %s\n", label, time, ratio }'
+}

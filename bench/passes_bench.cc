@@ -1,0 +1,339 @@
+// plaxel-bench: the two passes and the name tree's search on a large
+// database, each beside its I/O floor in the same run.
+//
+// The passes run through the scripted console over the real file system, on
+// a database put back byte for byte before every run; only the pass itself
+// is timed. A floor does exactly the reads, writes and flushes that the
+// program was seen to do (one run of each through a recording file system
+// before the timed runs) with bare POSIX calls on the same files in the same
+// page-cache state. Google Benchmark's usual output goes to stderr; stdout
+// gets a table of the median of each case and its ratio to its floor.
+//
+// Takes Google Benchmark's flags, e.g. --benchmark_repetitions=5
+// --benchmark_enable_random_interleaving=true.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench/bench_database.h"
+#include "bench/io_floor.h"
+#include "bench/recording_file_system.h"
+#include "console/console_screen.h"
+#include "county/county_pass.h"
+#include "county/county_request.h"
+#include "database/name_resolution.h"
+#include "database/name_tree.h"
+#include "database/record_layout.h"
+#include "flow/failure.h"
+#include "flow/session.h"
+#include "move/move_pass.h"
+#include "move/move_request.h"
+#include "platform/posix_file_system.h"
+#include "platform/scripted_backend.h"
+
+namespace plaxel::bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sorts above every stored text (bytes above 96 all fall to 223, and no word
+// of the generated name file is made of them): the search runs down the
+// right-hand edge of the tree, through every word of the sorted tree.
+const std::string kMissingWord(kMaxWordLength, '\xff');
+
+BenchDatabase& database(NameOrder order) {
+  static auto make = [](NameOrder o) {
+    LargeOptions options;  // 100,000 individuals, 40,000 marriages, 32,767 words
+    options.order = o;
+    return std::make_unique<BenchDatabase>(options);
+  };
+  static std::unique_ptr<BenchDatabase> random;
+  static std::unique_ptr<BenchDatabase> sorted;
+  std::unique_ptr<BenchDatabase>& db = order == NameOrder::kRandom ? random : sorted;
+  if (!db) db = make(order);
+  return *db;
+}
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One run of the program as far as a pass needs it: the scripted console,
+// a session over `fs` with INDIV2.DAT open as file 1, as the main menu
+// leaves it.
+struct ProgramRun {
+  ProgramRun(FileSystem& fs, const BenchDatabase& db) : console(backend), session(console, fs) {
+    session.data_directory = db.data_directory();
+    session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength,
+                       stmt::kOpenIndividuals);
+  }
+
+  // The database's move request, resolved; file 2 is left open.
+  MoveRequest move_request(const MoveExample& example) {
+    MoveRequest request;
+    request.from_level = example.from_level;
+    request.to_level = example.to_level;
+    request.from_offset = 2 * example.from_level - 2;
+    request.to_offset = 2 * example.to_level - 2;
+    request.pairs[0].from_word = std::string(example.from_word);
+    request.pairs[0].to_word = std::string(example.to_word);
+    request.pair_count = 1;
+    if (resolve_move_names(session, request) != Resolution::kComplete ||
+        request.pairs[0].from_record == 0)
+      throw std::runtime_error("the move request does not resolve");
+    return request;
+  }
+
+  // The database's county request with the overwrite policy, resolved.
+  CountyRequest county_request(const CountyExample& example) {
+    CountyRequest request;
+    request.city_word = std::string(example.city);
+    request.county_word = std::string(example.county);
+    request.state_word = std::string(example.state);
+    request.county_level = example.county_level;
+    request.policy = OverwritePolicy::kOverwrite;
+    NameTree(session.file2)
+        .open(session.fs, session.data_directory, kNameFileName, stmt::kCountyOpenNameFile);
+    if (resolve_county_names(session, request) != Resolution::kComplete)
+      throw std::runtime_error("the county request does not resolve");
+    return request;
+  }
+
+  ScriptedBackend backend;
+  ConsoleScreen console;
+  Session session;
+};
+
+void report_io(benchmark::State& state, const RecordingFileSystem& fs) {
+  state.counters["reads"] = static_cast<double>(fs.count(IoKind::kRead));
+  state.counters["writes"] = static_cast<double>(fs.count(IoKind::kWrite));
+  state.counters["syncs"] = static_cast<double>(fs.count(IoKind::kSync));
+}
+
+enum class Pass { kMove, kCounty };
+
+// Runs the pass once on a freshly restored database over `fs`; only the
+// pass is timed. Returns its time in seconds. With a `recorder` (the file
+// system `fs` or one it forwards to), what it logged before the pass starts
+// is dropped.
+double run_pass(Pass pass, FileSystem& fs, BenchDatabase& db,
+                RecordingFileSystem* recorder = nullptr) {
+  db.restore();
+  ProgramRun run(fs, db);
+  if (pass == Pass::kMove) {
+    MoveRequest request = run.move_request(db.summary().move);
+    if (recorder) recorder->clear();
+    auto start = Clock::now();
+    run_move_pass(run.session, request);
+    return seconds_since(start);
+  }
+  CountyRequest request = run.county_request(db.summary().county);
+  if (recorder) recorder->clear();
+  auto start = Clock::now();
+  run_county_pass(run.session, request);
+  // The pass forces its files onto the disk itself; the closing that the
+  // completion prompt does afterwards has nothing left to write.
+  return seconds_since(start);
+}
+
+void pass_benchmark(benchmark::State& state, Pass pass) {
+  BenchDatabase& db = database(NameOrder::kRandom);
+  PosixFileSystem posix;
+  {
+    // Once through the recorder, to show what I/O the pass does.
+    RecordingFileSystem recorder(posix);
+    run_pass(pass, recorder, db, &recorder);
+    report_io(state, recorder);
+  }
+  for (auto _ : state) state.SetIterationTime(run_pass(pass, posix, db));
+}
+
+void record_floor_benchmark(benchmark::State& state) {
+  BenchDatabase& db = database(NameOrder::kRandom);
+  long records = 0;
+  for (auto _ : state) {
+    db.restore();
+    auto start = Clock::now();
+    records = rewrite_records(db.file(kIndividualFileName), kIndividualLength) +
+              rewrite_records(db.file(kMarriageFileName), kMarriageLength);
+    state.SetIterationTime(seconds_since(start));
+  }
+  state.counters["reads"] = static_cast<double>(records);
+  state.counters["writes"] = static_cast<double>(records);
+  state.counters["syncs"] = 2;
+}
+
+// The reads of one search for kMissingWord: the offsets, in order.
+std::vector<std::uint64_t> search_path(const BenchDatabase& db) {
+  PosixFileSystem posix;
+  RecordingFileSystem recorder(posix);
+  RecordFile file;
+  NameTree tree(file);
+  tree.open(recorder, db.data_directory(), kNameFileName, stmt::kOpenNameFile);
+  NameSearchResult result = tree.find(kMissingWord, false, stmt::kFindToWord);
+  if (result.found_record != 0 || result.damaged)
+    throw std::runtime_error("the missing word is there, or the tree is damaged");
+  std::vector<std::uint64_t> offsets;
+  for (const IoEvent& e : recorder.events()) {
+    if (e.kind == IoKind::kRead) offsets.push_back(e.offset);
+  }
+  return offsets;
+}
+
+void find_benchmark(benchmark::State& state, NameOrder order) {
+  BenchDatabase& db = database(order);
+  // Learnt first: the name file takes one opening for writing at a time.
+  const double steps = static_cast<double>(search_path(db).size());
+  PosixFileSystem posix;
+  RecordFile file;
+  NameTree tree(file);
+  tree.open(posix, db.data_directory(), kNameFileName, stmt::kOpenNameFile);
+  for (auto _ : state) {
+    auto start = Clock::now();
+    NameSearchResult result = tree.find(kMissingWord, false, stmt::kFindToWord);
+    state.SetIterationTime(seconds_since(start));
+    benchmark::DoNotOptimize(result);
+  }
+  state.counters["reads"] = steps;
+}
+
+void path_floor_benchmark(benchmark::State& state, NameOrder order) {
+  BenchDatabase& db = database(order);
+  const std::vector<std::uint64_t> path = search_path(db);
+  const std::string name = db.file(kNameFileName);
+  int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    state.SkipWithError("cannot open the name file");
+    return;
+  }
+  for (auto _ : state) {
+    auto start = Clock::now();
+    benchmark::DoNotOptimize(read_blocks(fd, path, kNameLength));
+    state.SetIterationTime(seconds_since(start));
+  }
+  ::close(fd);
+  state.counters["reads"] = static_cast<double>(path.size());
+}
+
+// A case of the summary table and the floor it is set against.
+struct Case {
+  const char* name;   // the benchmark's name
+  const char* label;  // its row in the table
+  const char* floor;  // the name of its floor
+};
+
+constexpr Case kCases[] = {
+    {"move_pass", "move pass, in-process", "record_floor"},
+    {"county_pass_overwrite", "county pass (overwrite), in-process", "record_floor"},
+    {"record_floor", "floor: pread+pwrite per record, fsync", "record_floor"},
+    {"find_missing/random", "find missing word, random tree", "path_floor/random"},
+    {"path_floor/random", "floor: one pread per step, random", "path_floor/random"},
+    {"find_missing/sorted", "find missing word, sorted tree", "path_floor/sorted"},
+    {"path_floor/sorted", "floor: one pread per step, sorted", "path_floor/sorted"},
+};
+
+void register_cases() {
+  auto manual = [](benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Unit(benchmark::kMillisecond);
+  };
+  manual(benchmark::RegisterBenchmark("move_pass", pass_benchmark, Pass::kMove));
+  manual(benchmark::RegisterBenchmark("county_pass_overwrite", pass_benchmark, Pass::kCounty));
+  manual(benchmark::RegisterBenchmark("record_floor", record_floor_benchmark));
+  for (auto [suffix, order] :
+       {std::pair{"random", NameOrder::kRandom}, std::pair{"sorted", NameOrder::kSorted}}) {
+    std::string find = std::string("find_missing/") + suffix;
+    std::string floor = std::string("path_floor/") + suffix;
+    benchmark::RegisterBenchmark(find.c_str(), find_benchmark, order)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(floor.c_str(), path_floor_benchmark, order)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+  }
+}
+
+// The console output as usual, and the times of every run kept by name.
+class MedianReporter : public benchmark::ConsoleReporter {
+ public:
+  MedianReporter() : ConsoleReporter(isatty(STDERR_FILENO) ? OO_Defaults : OO_Tabular) {
+    SetOutputStream(&std::cerr);
+    SetErrorStream(&std::cerr);
+  }
+
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred) continue;
+      std::string name = run.run_name.function_name;
+      double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+      if (run.run_type == Run::RT_Iteration) times_[name].push_back(seconds);
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians_[name] = seconds;
+    }
+  }
+
+  // The median over the repetitions, 0 when the case did not run.
+  double median(const std::string& name) const {
+    if (auto m = medians_.find(name); m != medians_.end()) return m->second;
+    auto t = times_.find(name);
+    if (t == times_.end() || t->second.empty()) return 0;
+    std::vector<double> v = t->second;
+    std::sort(v.begin(), v.end());
+    std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  }
+
+ private:
+  std::map<std::string, std::vector<double>> times_;
+  std::map<std::string, double> medians_;
+};
+
+std::string format_time(double seconds) {
+  char text[32];
+  if (seconds >= 1) {
+    std::snprintf(text, sizeof text, "%.3f s", seconds);
+  } else if (seconds >= 1e-3) {
+    std::snprintf(text, sizeof text, "%.2f ms", seconds * 1e3);
+  } else {
+    std::snprintf(text, sizeof text, "%.1f us", seconds * 1e6);
+  }
+  return text;
+}
+
+void print_summary(const MedianReporter& reporter) {
+  std::printf("\n%-40s %12s  %s\n", "case", "median", "ratio to floor");
+  for (const Case& c : kCases) {
+    double time = reporter.median(c.name);
+    double floor = reporter.median(c.floor);
+    if (time == 0) continue;
+    if (floor == 0) {
+      std::printf("%-40s %12s  %s\n", c.label, format_time(time).c_str(), "-");
+    } else {
+      std::printf("%-40s %12s  %.2f\n", c.label, format_time(time).c_str(), time / floor);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plaxel::bench
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  plaxel::bench::register_cases();
+  plaxel::bench::MedianReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  plaxel::bench::print_summary(reporter);
+  benchmark::Shutdown();
+  return 0;
+}
