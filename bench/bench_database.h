@@ -24,6 +24,8 @@ class BenchDatabase {
   std::string data_directory() const { return dir_.data_directory(); }
   // The host path of one of its files.
   std::string file(const std::string& name) const { return dir_.file(name); }
+  // Each file's name and the bytes it had when written.
+  const std::vector<std::pair<std::string, std::string>>& original() const { return original_; }
 
   // Rewrites the three files with the bytes they had when written and forces
   // them onto the disk, so that every run starts from the same bytes with

@@ -27,6 +27,7 @@
 
 #include "bench/bench_database.h"
 #include "bench/io_floor.h"
+#include "bench/memory_file_system.h"
 #include "bench/recording_file_system.h"
 #include "console/console_screen.h"
 #include "county/county_pass.h"
@@ -122,13 +123,12 @@ void report_io(benchmark::State& state, const RecordingFileSystem& fs) {
 
 enum class Pass { kMove, kCounty };
 
-// Runs the pass once on a freshly restored database over `fs`; only the
-// pass is timed. Returns its time in seconds. With a `recorder` (the file
-// system `fs` or one it forwards to), what it logged before the pass starts
-// is dropped.
+// Runs the pass once over `fs` on the database as `db` wrote it (restored
+// by the caller); only the pass is timed. Returns its time in seconds. With
+// a `recorder` (the file system `fs` or one it forwards to), what it logged
+// before the pass starts is dropped.
 double run_pass(Pass pass, FileSystem& fs, BenchDatabase& db,
                 RecordingFileSystem* recorder = nullptr) {
-  db.restore();
   ProgramRun run(fs, db);
   if (pass == Pass::kMove) {
     MoveRequest request = run.move_request(db.summary().move);
@@ -152,10 +152,26 @@ void pass_benchmark(benchmark::State& state, Pass pass) {
   {
     // Once through the recorder, to show what I/O the pass does.
     RecordingFileSystem recorder(posix);
+    db.restore();
     run_pass(pass, recorder, db, &recorder);
     report_io(state, recorder);
   }
-  for (auto _ : state) state.SetIterationTime(run_pass(pass, posix, db));
+  for (auto _ : state) {
+    db.restore();
+    state.SetIterationTime(run_pass(pass, posix, db));
+  }
+}
+
+// The same pass on files held in memory: no I/O at all, only the program's
+// own work, which is what it adds to the floor.
+void memory_pass_benchmark(benchmark::State& state, Pass pass) {
+  BenchDatabase& db = database(NameOrder::kRandom);
+  MemoryFileSystem memory;
+  for (auto _ : state) {
+    for (const auto& [name, bytes] : db.original())
+      memory.bytes(db.data_directory() + name) = bytes;
+    state.SetIterationTime(run_pass(pass, memory, db));
+  }
 }
 
 void record_floor_benchmark(benchmark::State& state) {
@@ -236,6 +252,8 @@ constexpr Case kCases[] = {
     {"move_pass", "move pass, in-process", "record_floor"},
     {"county_pass_overwrite", "county pass (overwrite), in-process", "record_floor"},
     {"record_floor", "floor: pread+pwrite per record, fsync", "record_floor"},
+    {"move_pass/memory", "move pass, files in memory (no I/O)", "record_floor"},
+    {"county_pass_overwrite/memory", "county pass, files in memory (no I/O)", "record_floor"},
     {"find_missing/random", "find missing word, random tree", "path_floor/random"},
     {"path_floor/random", "floor: one pread per step, random", "path_floor/random"},
     {"find_missing/sorted", "find missing word, sorted tree", "path_floor/sorted"},
@@ -249,6 +267,9 @@ void register_cases() {
   manual(benchmark::RegisterBenchmark("move_pass", pass_benchmark, Pass::kMove));
   manual(benchmark::RegisterBenchmark("county_pass_overwrite", pass_benchmark, Pass::kCounty));
   manual(benchmark::RegisterBenchmark("record_floor", record_floor_benchmark));
+  manual(benchmark::RegisterBenchmark("move_pass/memory", memory_pass_benchmark, Pass::kMove));
+  manual(benchmark::RegisterBenchmark("county_pass_overwrite/memory", memory_pass_benchmark,
+                                      Pass::kCounty));
   for (auto [suffix, order] :
        {std::pair{"random", NameOrder::kRandom}, std::pair{"sorted", NameOrder::kSorted}}) {
     std::string find = std::string("find_missing/") + suffix;
