@@ -1,5 +1,8 @@
 #include "console/console_screen.h"
 
+#include <time.h>
+
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -12,6 +15,21 @@ constexpr char kCtrlC = 3;
 constexpr char kBackspace = 8;
 constexpr char kEnter = 13;
 constexpr char kEsc = 27;
+
+// The time for frame pacing. A pass asks for it once per record or more;
+// the precise clock costs a fair share of what the pass itself does per
+// record, while the coarse one (a few milliseconds fine, on the same
+// monotonic scale) is plenty against a 33 ms frame interval.
+std::chrono::steady_clock::time_point frame_clock_now() {
+#ifdef CLOCK_MONOTONIC_COARSE
+  timespec ts;
+  if (clock_gettime(CLOCK_MONOTONIC_COARSE, &ts) == 0) {
+    return std::chrono::steady_clock::time_point(std::chrono::seconds(ts.tv_sec) +
+                                                 std::chrono::nanoseconds(ts.tv_nsec));
+  }
+#endif
+  return std::chrono::steady_clock::now();
+}
 }  // namespace
 
 ConsoleScreen::ConsoleScreen(ConsoleBackend& backend) : backend_(backend) {
@@ -51,25 +69,39 @@ void ConsoleScreen::put_char(unsigned char c) {
   dirty_ = true;
 }
 
+void ConsoleScreen::put_text(std::string_view text) {
+  // As put_char for each byte, a row's worth at a time.
+  while (!text.empty()) {
+    if (image_.cursor_column > kColumns) line_end();
+    const std::size_t from = static_cast<std::size_t>(image_.cursor_column - 1);
+    const std::size_t n = std::min(text.size(), static_cast<std::size_t>(kColumns) - from);
+    std::copy_n(reinterpret_cast<const unsigned char*>(text.data()), n,
+                image_.cells[image_.cursor_row - 1].begin() + static_cast<std::ptrdiff_t>(from));
+    image_.cursor_column += static_cast<int>(n);
+    text.remove_prefix(n);
+    dirty_ = true;
+  }
+}
+
 void ConsoleScreen::print(std::string_view text) {
-  for (char c : text) put_char(static_cast<unsigned char>(c));
+  put_text(text);
   present_if_due();
 }
 
 void ConsoleScreen::print_line(std::string_view text) {
-  for (char c : text) put_char(static_cast<unsigned char>(c));
+  put_text(text);
   line_end();
   present_if_due();
 }
 
 void ConsoleScreen::print_number(long value, bool line_end_wanted) {
   char digits[24];
-  unsigned long magnitude = value < 0 ? 0UL - static_cast<unsigned long>(value)
-                                      : static_cast<unsigned long>(value);
+  unsigned long magnitude =
+      value < 0 ? 0UL - static_cast<unsigned long>(value) : static_cast<unsigned long>(value);
   auto [end, ec] = std::to_chars(digits, digits + sizeof digits, magnitude);
   (void)ec;  // 24 bytes hold any unsigned long
   put_char(value < 0 ? '-' : kBlank);
-  for (const char* p = digits; p != end; ++p) put_char(static_cast<unsigned char>(*p));
+  put_text(std::string_view(digits, static_cast<std::size_t>(end - digits)));
   put_char(kBlank);
   if (line_end_wanted) line_end();
   present_if_due();
@@ -78,13 +110,13 @@ void ConsoleScreen::print_number(long value, bool line_end_wanted) {
 void ConsoleScreen::present() {
   backend_.present(image_);
   dirty_ = false;
-  last_present_ = std::chrono::steady_clock::now();
+  last_present_ = frame_clock_now();
 }
 
 void ConsoleScreen::present_if_due() {
   // A pass writes a number per record; drawing each one would cost more than
   // the record's I/O, so frames are limited to about 30 a second.
-  auto now = std::chrono::steady_clock::now();
+  auto now = frame_clock_now();
   if (dirty_ && now - last_present_ >= kFrameInterval) present();
 }
 
@@ -98,14 +130,14 @@ std::string ConsoleScreen::wait_key() {
   std::string k = backend_.read_key(-1);
   // What follows a key is drawn whole at the next wait or frame time, not
   // half-way through the rows it writes.
-  last_present_ = std::chrono::steady_clock::now();
+  last_present_ = frame_clock_now();
   return k;
 }
 
 std::string ConsoleScreen::wait_key_for(std::chrono::milliseconds limit) {
   if (dirty_) present();
   std::string k = backend_.read_key(static_cast<int>(limit.count()));
-  last_present_ = std::chrono::steady_clock::now();
+  last_present_ = frame_clock_now();
   return k;
 }
 

@@ -71,6 +71,7 @@ class ConsoleScreen {
 
  private:
   void put_char(unsigned char c);
+  void put_text(std::string_view text);
   void line_end();
   void present_if_due();
 

@@ -33,9 +33,11 @@ int rows_taken(std::size_t length) {
 }
 
 void blank_query_rows(ConsoleScreen& c, int progress_row) {
+  // Made once: a pass blanks these rows at every place that holds a county.
+  static const std::string blanks(kBlankedWidth, ' ');
   c.locate(first_query_row(progress_row), 1);
-  c.print_line(std::string(kBlankedWidth, ' '));
-  c.print_line(std::string(kBlankedWidth, ' '));
+  c.print_line(blanks);
+  c.print_line(blanks);
 }
 
 void write_county(Session& session, const PlaceWindow& window, const CountyRequest& request) {
