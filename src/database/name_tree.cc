@@ -1,6 +1,10 @@
 #include "database/name_tree.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <utility>
 
 #include "database/record_layout.h"
 #include "flow/failure.h"
@@ -18,14 +22,29 @@ std::string stored_text(const RecordFile& file, int statement) {
   return field.substr(0, field.find('\0'));
 }
 
+unsigned char normalised_byte(unsigned char byte) {
+  return byte > 96 ? static_cast<unsigned char>(byte - 32) : byte;
+}
+
+// The order of `wanted` (a normalised name) against the normalised form of
+// `text`: below 0, 0 or above 0. Normalises as it compares, in place in the
+// record buffer: a search makes no copy of the texts on its path.
+int compare_normalised(std::string_view wanted, std::span<const std::uint8_t> text) {
+  const std::size_t common = std::min(wanted.size(), text.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const unsigned char w = static_cast<unsigned char>(wanted[i]);
+    const unsigned char t = normalised_byte(text[i]);
+    if (w != t) return w < t ? -1 : 1;
+  }
+  if (wanted.size() == text.size()) return 0;
+  return wanted.size() < text.size() ? -1 : 1;
+}
+
 }  // namespace
 
 std::string normalised_name(std::string_view text) {
   std::string result(text);
-  for (char& c : result) {
-    auto byte = static_cast<unsigned char>(c);
-    if (byte > 96) c = static_cast<char>(byte - 32);
-  }
+  for (char& c : result) c = static_cast<char>(normalised_byte(static_cast<unsigned char>(c)));
   return result;
 }
 
@@ -46,11 +65,14 @@ NameSearchResult NameTree::find(std::string_view word, bool skip_leading_blanks,
   long record = 2;
   for (long step = 1; step <= most_steps; ++step) {
     file_.get(record, statement);
-    std::string text = stored_text(file_, statement);
-    if (skip_leading_blanks) text.erase(0, text.find_first_not_of(static_cast<char>(kBlank)));
-    // std::string compares its bytes as unsigned char, which is the order of
-    // the name file.
-    int order = wanted.compare(normalised_name(text));
+    std::span<const std::uint8_t> text =
+        std::as_const(file_).buffer().subspan(kNameText - 1, kNameTextLength);
+    text =
+        text.first(static_cast<std::size_t>(std::find(text.begin(), text.end(), 0) - text.begin()));
+    if (skip_leading_blanks) {
+      while (!text.empty() && text.front() == kBlank) text = text.subspan(1);
+    }
+    int order = compare_normalised(wanted, text);
     if (order == 0) {
       result.found_record = record;
       return result;
