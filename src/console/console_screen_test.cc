@@ -42,6 +42,24 @@ TEST_F(ConsoleScreenTest, EightyCharactersAndLineEndTakeOneRowTheEightyFirstWrap
   EXPECT_EQ(console.cursor_column(), 2);
 }
 
+TEST_F(ConsoleScreenTest, LongTextWrapsRowByRowFromWhereverItStartsAndScrollsAtRow24) {
+  // 200 distinct bytes, high ones included, from column 75 of row 23: 6 on
+  // row 23, 80 on row 24, then a scroll, 80 more and 34 on the new row 24.
+  std::string text;
+  for (int i = 0; i < 200; ++i) text.push_back(static_cast<char>(33 + i));
+  console.locate(25, 1);
+  console.print("status");
+  console.locate(23, 75);
+  console.print(text);
+  EXPECT_EQ(row(21), std::string(74, ' ') + text.substr(0, 6));
+  EXPECT_EQ(row(22), text.substr(6, 80));
+  EXPECT_EQ(row(23), text.substr(86, 80));
+  EXPECT_EQ(row(24), text.substr(166));
+  EXPECT_EQ(row(25), "status");
+  EXPECT_EQ(console.cursor_row(), 24);
+  EXPECT_EQ(console.cursor_column(), 35);
+}
+
 TEST_F(ConsoleScreenTest, LineEndOnRow24ScrollsRowsOneTo24AndKeepsRow25) {
   console.locate(25, 1);
   console.print("status");
