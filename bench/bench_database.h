@@ -24,6 +24,8 @@ class BenchDatabase {
   std::string data_directory() const { return dir_.data_directory(); }
   // The host path of one of its files.
   std::string file(const std::string& name) const { return dir_.file(name); }
+  // The bytes the file `name` holds now.
+  std::string current(const std::string& name) const { return dir_.read(name); }
   // Each file's name and the bytes it had when written.
   const std::vector<std::pair<std::string, std::string>>& original() const { return original_; }
 

@@ -19,7 +19,9 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
@@ -146,6 +148,47 @@ double run_pass(Pass pass, FileSystem& fs, BenchDatabase& db,
   return seconds_since(start);
 }
 
+// How many places the pass is to change on the database as written.
+long places_to_change(Pass pass, const LargeSummary& summary) {
+  if (pass == Pass::kMove) return summary.move.changed.total();
+  return summary.county.empty.total() + summary.county.other.total();  // overwrite
+}
+
+// The places of `after` whose eight bytes differ from `before`: the four
+// event places of each individual record, the place of each marriage record.
+long changed_places(const std::string& name, const std::string& before, const std::string& after) {
+  const bool individuals = name == kIndividualFileName;
+  const std::size_t length = individuals ? kIndividualLength : kMarriageLength;
+  std::vector<int> places;
+  if (individuals) {
+    places.assign(std::begin(kEventPlaces), std::end(kEventPlaces));
+  } else {
+    places.push_back(kMarriagePlace);
+  }
+  long changed = 0;
+  for (std::size_t record = length; record + length <= before.size(); record += length) {
+    for (int place : places) {
+      const std::size_t at = record + static_cast<std::size_t>(place) - 1;
+      if (before.compare(at, 8, after, at, 8) != 0) ++changed;
+    }
+  }
+  return changed;
+}
+
+// Fails the case unless the last run changed exactly the places it should,
+// so that what is timed is a pass doing all of its work.
+bool check_changes(benchmark::State& state, Pass pass, const BenchDatabase& db,
+                   const std::function<std::string(const std::string&)>& bytes_now) {
+  long changed = 0;
+  for (const auto& [name, bytes] : db.original()) {
+    if (name != kNameFileName) changed += changed_places(name, bytes, bytes_now(name));
+  }
+  state.counters["places"] = static_cast<double>(changed);
+  if (changed == places_to_change(pass, db.summary())) return true;
+  state.SkipWithError("the pass did not change the places it should");
+  return false;
+}
+
 void pass_benchmark(benchmark::State& state, Pass pass) {
   BenchDatabase& db = database(NameOrder::kRandom);
   PosixFileSystem posix;
@@ -155,6 +198,8 @@ void pass_benchmark(benchmark::State& state, Pass pass) {
     db.restore();
     run_pass(pass, recorder, db, &recorder);
     report_io(state, recorder);
+    if (!check_changes(state, pass, db, [&](const std::string& name) { return db.current(name); }))
+      return;
   }
   for (auto _ : state) {
     db.restore();
@@ -172,6 +217,8 @@ void memory_pass_benchmark(benchmark::State& state, Pass pass) {
       memory.bytes(db.data_directory() + name) = bytes;
     state.SetIterationTime(run_pass(pass, memory, db));
   }
+  check_changes(state, pass, db,
+                [&](const std::string& name) { return memory.bytes(db.data_directory() + name); });
 }
 
 void record_floor_benchmark(benchmark::State& state) {

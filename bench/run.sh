@@ -10,6 +10,12 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 RUNS=${BENCH_RUNS:-5}
 LOGS=$BUILD/bench
 
+# A build folder configured before bench/ existed has no benchmark targets.
+if [[ ! -x $BUILD/bench/plaxel-bench ]]; then
+  cmake -S "$HERE/.." -B "$BUILD" -DPLAXEL_BENCH=ON >/dev/null
+  cmake --build "$BUILD"
+fi
+
 run_part() {
   local log=$LOGS/$1.log
   shift
