@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # What the real program costs while it waits and how much memory a move
 # takes, in an 80x25 tmux pane:
 #   - the CPU it uses in 10 seconds at the banner and at the main menu
@@ -9,6 +10,7 @@
 # Prints one line per figure; details go to stderr.
 #
 #   bash bench/e2e_footprint.sh BUILD_DIR [SECONDS]
+# shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh" "$@"
 WAIT=${2:-10}
 TICKS_PER_SECOND=$(getconf CLK_TCK)
@@ -52,7 +54,7 @@ bench_make_database small --individuals 1000 --marriages 400 --words 330
 
 # Waiting at the banner, then at the main menu.
 bench_restore large
-e2e_start
+e2e_start 80 25
 e2e_wait_for "Press any key to continue..."
 banner=$(idle_share)
 e2e_keys Space

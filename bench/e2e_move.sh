@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # The whole move end to end: the real program in an 80x25 tmux pane, keys
 # typed, timed from the Enter that ends the request to "All Done." on the
 # screen, progress screen and all; against plaxel-floor, the bare record
@@ -8,6 +9,7 @@
 # machine's speed drifts during the runs; details go to stderr.
 #
 #   bash bench/e2e_move.sh BUILD_DIR [RUNS]
+# shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh" "$@"
 RUNS=${2:-5}
 

@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # Helpers for the end-to-end benchmarks, on top of the end-to-end tests'
 # tmux harness. A script starts with
 #   source "$(dirname "$0")/lib.sh" BUILD_DIR
@@ -13,7 +14,7 @@ for bin in "$BENCH_BUILD/plaxel" "$BENCH_BUILD/plaxel-sample" "$PLAXEL_FLOOR_BIN
 done
 # A whole move over a large database takes longer than any test step.
 E2E_TIMEOUT=${E2E_TIMEOUT:-120}
-# shellcheck source=../tests/e2e/lib.sh
+# shellcheck source=tests/e2e/lib.sh
 source "$BENCH_ROOT/tests/e2e/lib.sh" "$BENCH_BUILD/plaxel" "$BENCH_BUILD/plaxel-sample"
 
 # Writes a large database into E2E_DIR/NAME.pristine with the sample
@@ -48,7 +49,7 @@ bench_wait_for() {
 # Starts the program and brings it to its main menu on the database in
 # E2E_DIR/NAME.
 bench_open_menu() {
-  e2e_start
+  e2e_start 80 25
   e2e_wait_for "Press any key to continue..."
   e2e_keys Space
   e2e_wait_for "Enter drive:/path of PAF Data Files :"
@@ -79,6 +80,7 @@ bench_move() {
   e2e_keys Enter
   bench_wait_for "All Done."
   end=$(bench_now)
+  # shellcheck disable=SC2034  # read by the scripts
   BENCH_TOOK=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
 }
 

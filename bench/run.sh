@@ -1,3 +1,4 @@
+#!/usr/bin/env bash
 # make bench: the in-process benchmarks and the end-to-end ones, then one
 # short table: each case, its median time and its ratio to its I/O floor,
 # and what the real program costs while waiting and in memory. The detailed
