@@ -1,6 +1,8 @@
 #include "database/change_audit.h"
 
 #include <algorithm>
+#include <cstring>
+#include <span>
 #include <tuple>
 
 #include "database/database_check.h"
@@ -13,27 +15,27 @@ namespace {
 // Stops a file that is wrong everywhere from burying the other faults.
 constexpr std::size_t kFaultsPerFile = 5;
 
+// Record n as bytes; zeros for any part past the end of the file.
 std::string record_bytes(const RecordSnapshot& file, long n) {
-  std::string bytes(static_cast<std::size_t>(file.record_length()), '\0');
-  for (int p = 1; p <= file.record_length(); ++p)
-    bytes[static_cast<std::size_t>(p - 1)] = static_cast<char>(file.byte_at(n, p));
+  const auto length = static_cast<std::size_t>(file.record_length());
+  std::string bytes(length, '\0');
+  const std::span<const std::uint8_t> all = file.bytes();
+  const std::size_t start = static_cast<std::size_t>(n - 1) * length;
+  if (start < all.size())
+    std::memcpy(bytes.data(), all.data() + start, std::min(length, all.size() - start));
   return bytes;
 }
 
 // The bytes after the last whole record.
 std::string trailing_bytes(const RecordSnapshot& file) {
-  std::string bytes;
-  for (int p = 1; p <= file.trailing_bytes(); ++p)
-    bytes.push_back(static_cast<char>(file.byte_at(file.record_count() + 1, p)));
-  return bytes;
+  const std::span<const std::uint8_t> all = file.bytes();
+  const std::size_t whole = static_cast<std::size_t>(file.record_count()) *
+                            static_cast<std::size_t>(file.record_length());
+  return std::string(all.begin() + static_cast<std::ptrdiff_t>(whole), all.end());
 }
 
 bool same_file(const RecordSnapshot& a, const RecordSnapshot& b) {
-  if (a.byte_length() != b.byte_length()) return false;
-  for (long n = 1; n <= a.record_count(); ++n) {
-    if (record_bytes(a, n) != record_bytes(b, n)) return false;
-  }
-  return trailing_bytes(a) == trailing_bytes(b);
+  return std::ranges::equal(a.bytes(), b.bytes());
 }
 
 std::string record_name(const char* file, long n) {
@@ -161,8 +163,12 @@ void audit_confined_record_file(const char* file, const RecordSnapshot& before,
   if (trailing_bytes(seen) != trailing_bytes(before))
     faults.add(std::string(file) + ": the bytes after the last whole record changed");
   for (long n = 2; n <= before.record_count(); ++n) {
+    const std::string was = record_bytes(before, n);
+    const std::string now = record_bytes(seen, n);
+    if (was == now) continue;
     for (int p = 1; p <= before.record_length(); ++p) {
-      if (before.byte_at(n, p) == seen.byte_at(n, p) || in_place_level(p, places)) continue;
+      const auto at = static_cast<std::size_t>(p - 1);
+      if (was[at] == now[at] || in_place_level(p, places)) continue;
       faults.add(record_name(file, n) + ": byte " + std::to_string(p) +
                  ", outside every place, changed");
       break;

@@ -122,13 +122,19 @@ long changed_before(const std::vector<std::pair<std::string, long>>& changed,
   return count;
 }
 
-// The sample database in memory, at C:\PAF.
+// A small generated database in memory, at C:\PAF: every call of a run is
+// made to fail in turn, so it holds no more records than it takes for both
+// repairs to change places in both record files.
 class InMemorySample {
  public:
   static constexpr char kDirectory[] = "C:\\PAF";
 
   InMemorySample() {
-    write_sample_database(files_, kDirectory);
+    LargeOptions options;
+    options.individuals = 80;
+    options.marriages = 30;
+    options.words = 40;
+    write_large_database(files_, kDirectory, options);
     before_ = read_database(files_, kDirectory);
   }
   // A fresh copy of the sample.
@@ -155,8 +161,12 @@ TEST(DiskFaultTest, EveryRefusedWriteEndsWithItsStatementAndLeavesTheRecordsBefo
     run_repair(clean, InMemorySample::kDirectory, repair);
     const DatabaseSnapshot after = read_database(clean, InMemorySample::kDirectory);
     ASSERT_EQ(after.names.record_count(), sample.before().names.record_count() + 1) << repair.name;
+    // Records change in both files, so that faults fall before, among and
+    // after them.
     const auto changed = changed_records(sample.before(), after);
-    ASSERT_GT(changed.size(), 10u) << repair.name;
+    ASSERT_GT(changed_before(changed, kMarriageFileName, 1), 10) << repair.name;
+    ASSERT_GT(static_cast<long>(changed.size()), changed_before(changed, kMarriageFileName, 1))
+        << repair.name;
 
     for (const char* file : {kNameFileName, kIndividualFileName, kMarriageFileName}) {
       for (int failure_code : {code::kDiskFull, code::kDeviceIo}) {

@@ -28,9 +28,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using namespace reliability;
 
-// Forwards to another file system and writes one byte to `fd` at the first
-// write to INDIV2.DAT: the first record the pass puts back, since name
-// resolution writes only NAME2.DAT.
+// Forwards to another file system and writes "s" to `fd` at the first write
+// to INDIV2.DAT: the first record the pass puts back, since name resolution
+// writes only NAME2.DAT.
 class PassStartSignal : public FileSystem {
  public:
   PassStartSignal(FileSystem& base, int fd) : base_(base), fd_(fd) {}
@@ -64,14 +64,14 @@ class PassStartSignal : public FileSystem {
   };
 
   void started() {
-    if (fd_ < 0) return;
+    if (told_) return;
     (void)!::write(fd_, "s", 1);
-    ::close(fd_);
-    fd_ = -1;
+    told_ = true;
   }
 
   FileSystem& base_;
   int fd_;
+  bool told_ = false;
 };
 
 // The repair under test: USA moved from level 3 to level 4 under a new word,
@@ -84,7 +84,7 @@ void type_repair(ScriptedBackend& keys, const std::string& directory) {
 
 struct Started {
   pid_t pid = -1;
-  int ready_fd = -1;  // gives one byte when the pass starts, or ends empty
+  int ready_fd = -1;  // gives "s" when the pass starts and "e" when the program ends
 };
 
 // Forks a child that runs the whole program on `directory` with the repair's
@@ -104,6 +104,7 @@ Started start_repair(const std::string& directory) {
       PassStartSignal files(posix, fds[1]);
       Session session(console, files);
       run_program(session);
+      (void)!::write(fds[1], "e", 1);
       status = keys.script_done() ? 0 : 2;
     } catch (...) {
       status = 3;
@@ -114,16 +115,15 @@ Started start_repair(const std::string& directory) {
   return {pid, fds[0]};
 }
 
-// Blocks until the pass of the child has started; false when the child
-// ended first.
-bool wait_for_pass(const Started& child) {
+// Blocks until the child tells `what` ("s" or "e"); false when it ended
+// first.
+bool wait_for(const Started& child, char what) {
   char byte;
   ssize_t n;
   do {
     n = ::read(child.ready_fd, &byte, 1);
   } while (n < 0 && errno == EINTR);
-  ::close(child.ready_fd);
-  return n == 1;
+  return n == 1 && byte == what;
 }
 
 int wait_for_end(pid_t pid) {
@@ -141,9 +141,9 @@ TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands)
   LargeOptions options;
   // Large enough that a kill lands in the pass, small enough for a quick
   // test; fewer words than the most, so that the new one fits.
-  options.individuals = 60000;
-  options.marriages = 24000;
-  options.words = 20000;
+  options.individuals = 30000;
+  options.marriages = 12000;
+  options.words = 5000;
   PosixFileSystem posix;
   write_large_database(posix, base.path(), options);
   const DatabaseSnapshot before = snapshot_of(base.path());
@@ -154,11 +154,13 @@ TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands)
   ScopedTempDir reference;
   copy_database(base.path(), reference.path());
   Started run = start_repair(reference.data_directory());
-  ASSERT_TRUE(wait_for_pass(run));
+  ASSERT_TRUE(wait_for(run, 's'));
   const Clock::time_point pass_start = Clock::now();
-  int status = wait_for_end(run.pid);
+  ASSERT_TRUE(wait_for(run, 'e'));
   const auto pass_time =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pass_start);
+  ::close(run.ready_fd);
+  int status = wait_for_end(run.pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
   const DatabaseSnapshot repaired = snapshot_of(reference.path());
   ASSERT_TRUE(check_database(repaired).sound());
@@ -166,7 +168,7 @@ TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands)
 
   std::mt19937 random(kSeed);
   // Some kills are meant to come after the pass, which must then be whole.
-  std::uniform_int_distribution<long> delay_us(0, pass_time.count() * 6 / 5);
+  std::uniform_int_distribution<long> delay_us(0, pass_time.count() * 11 / 10);
   int mid_pass = 0, finished = 0;
   long records_changed = 0;
   for (int trial = 1; trial <= kTrials; ++trial) {
@@ -174,9 +176,10 @@ TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands)
     copy_database(base.path(), copy.path());
     const long delay = delay_us(random);
     Started child = start_repair(copy.data_directory());
-    ASSERT_TRUE(wait_for_pass(child)) << "trial " << trial;
+    ASSERT_TRUE(wait_for(child, 's')) << "trial " << trial;
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     ::kill(child.pid, SIGKILL);
+    ::close(child.ready_fd);
     status = wait_for_end(child.pid);
     if (WIFEXITED(status)) ++finished;
 
