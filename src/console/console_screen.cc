@@ -1,5 +1,6 @@
 #include "console/console_screen.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 
@@ -26,8 +27,10 @@ void ConsoleScreen::clear() {
 }
 
 void ConsoleScreen::locate(int row, int column) {
-  image_.cursor_row = row;
-  image_.cursor_column = column;
+  // Callers stay on the screen; a stray position must still not write
+  // outside the cells.
+  image_.cursor_row = std::clamp(row, 1, kRows);
+  image_.cursor_column = std::clamp(column, 1, kColumns);
   dirty_ = true;
 }
 
