@@ -50,8 +50,11 @@ std::optional<Fatal> fatal_numbers(const std::string& screen) {
   while (std::getline(rows, row)) {
     if (row != kFatalRow) continue;
     Fatal fatal{};
+    // Both numbers in the console number format: a sign blank, the digits
+    // and a blank each.
     if (std::getline(rows, row) &&
-        std::sscanf(row.c_str(), "%d %d", &fatal.code, &fatal.statement) == 2)
+        std::sscanf(row.c_str(), "%d %d", &fatal.code, &fatal.statement) == 2 &&
+        row == " " + std::to_string(fatal.code) + "  " + std::to_string(fatal.statement))
       return fatal;
   }
   return std::nullopt;

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <iostream>
@@ -168,20 +169,25 @@ TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands)
 
   std::mt19937 random(kSeed);
   // Some kills are meant to come after the pass, which must then be whole.
-  std::uniform_int_distribution<long> delay_us(0, pass_time.count() * 11 / 10);
+  long longest_delay_us = pass_time.count() * 11 / 10;
   int mid_pass = 0, finished = 0;
   long records_changed = 0;
   for (int trial = 1; trial <= kTrials; ++trial) {
     ScopedTempDir copy;
     copy_database(base.path(), copy.path());
-    const long delay = delay_us(random);
+    const long delay = std::uniform_int_distribution<long>(0, longest_delay_us)(random);
     Started child = start_repair(copy.data_directory());
     ASSERT_TRUE(wait_for(child, 's')) << "trial " << trial;
     std::this_thread::sleep_for(std::chrono::microseconds(delay));
     ::kill(child.pid, SIGKILL);
     ::close(child.ready_fd);
     status = wait_for_end(child.pid);
-    if (WIFEXITED(status)) ++finished;
+    if (WIFEXITED(status)) {
+      ++finished;
+      // The pass took less than the reference run, which a busy machine may
+      // have slowed: later kills come sooner.
+      longest_delay_us = std::max(delay, 1000L);
+    }
 
     const DatabaseSnapshot seen = snapshot_of(copy.path());
     const AuditReport audit = audit_interrupted_repair(before, repaired, seen);
