@@ -1,6 +1,7 @@
 // plaxel: repairs the place names of a PAF 2.x database in place.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -16,6 +17,10 @@ int main() {
     std::fprintf(stderr, "plaxel: needs a terminal (standard input and output must be a tty)\n");
     return 1;
   }
+  // A file-size limit then refuses a write with EFBIG, which reaches the trap
+  // as a full disk, instead of ending the program in mid-pass with the
+  // terminal left as the program set it.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::unique_ptr<plaxel::CursesTerminal> terminal;
   try {
     terminal = std::make_unique<plaxel::CursesTerminal>();

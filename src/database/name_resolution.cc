@@ -36,7 +36,8 @@ enum class Stop { kNone, kMissing, kDamaged, kFull };
 
 struct Outcome {
   Stop stop = Stop::kNone;
-  std::string word;  // the word that stopped the run, as typed
+  std::string word;   // the word that stopped the run, as typed
+  bool adds = false;  // a run without writing found a word to add
 };
 
 // The target-word steps: each word is found, or added below the record where
@@ -69,7 +70,7 @@ Outcome run_target_steps(NameTree& tree, std::span<const Target> targets, bool w
     if (added == 0) return {Stop::kFull, std::string(target.word)};
     *target.record = added;
   }
-  return {};
+  return {Stop::kNone, {}, !missing.empty()};
 }
 
 // Tells the user why the request ends, waits for a key, closes files 1 and 2.
@@ -105,10 +106,14 @@ Resolution abandon(Session& session, const Outcome& outcome, int close_statement
 
 // Runs the target steps once without writing and, when that met neither
 // damage nor a lack of room nor a missing word that must exist, once more for
-// real.
+// real. Words are appended only to a well-formed tree: below a branch that
+// two links reach, or where a link past the end would reach it, a new word
+// would stand in two places.
 Resolution resolve_targets(Session& session, NameTree& tree, std::span<const Target> targets,
-                           int close_statement) {
+                           int close_statement, int check_statement) {
   Outcome outcome = run_target_steps(tree, targets, false);
+  if (outcome.stop == Stop::kNone && outcome.adds && !tree.well_formed(check_statement))
+    outcome.stop = Stop::kDamaged;
   if (outcome.stop == Stop::kNone) outcome = run_target_steps(tree, targets, true);
   if (outcome.stop == Stop::kNone) return Resolution::kComplete;
   return abandon(session, outcome, close_statement);
@@ -138,7 +143,7 @@ Resolution resolve_move_names(Session& session, MoveRequest& request) {
     targets.push_back(
         {pair.to_word, &pair.to_record, stmt::kFindToWord, stmt::kInsertToWord, false});
   }
-  return resolve_targets(session, tree, targets, stmt::kMoveAbandonClose);
+  return resolve_targets(session, tree, targets, stmt::kMoveAbandonClose, stmt::kMoveCheckLinks);
 }
 
 Resolution resolve_county_names(Session& session, CountyRequest& request) {
@@ -149,7 +154,8 @@ Resolution resolve_county_names(Session& session, CountyRequest& request) {
       {request.state_word, &request.state_record, stmt::kFindState, stmt::kFindState, true},
       {request.county_word, &request.county_record, stmt::kFindCounty, stmt::kInsertCounty, false},
   };
-  return resolve_targets(session, tree, targets, stmt::kCountyAbandonClose);
+  return resolve_targets(session, tree, targets, stmt::kCountyAbandonClose,
+                         stmt::kCountyCheckLinks);
 }
 
 }  // namespace plaxel

@@ -294,6 +294,79 @@ TEST_F(NameResolutionTest, ADamagedNameFileAbandonsWithNothingWritten) {
   }
 }
 
+TEST_F(NameResolutionTest, DamageOffEverySearchPathAbandonsARequestThatWouldAddAWord) {
+  // Record 2 "M" links left to record 3 "A". No search for a word above M
+  // meets A's links, yet a word appended as M's right child would also be
+  // reached from A: through A's right link past the end (to record 4, the
+  // first appended), or through M's right link when it leads to A as well.
+  std::string head = "H2";
+  head.resize(kNameLength, '\0');
+  auto record = [](char left, std::string text, char right) {
+    text.resize(kNameTextLength, '\0');
+    return std::string{left, '\0'} + text + std::string{right, '\0'};
+  };
+  const std::string past_end = head + record(2, "M", 0) + record(0, "A", 3);
+  const std::string shared = head + record(2, "M", 2) + record(0, "A", 0);
+  struct Case {
+    const char* what;
+    const std::string& names;
+    bool county;
+    MoveRequest request;
+    CountyRequest county_request;
+    Resolution result;
+  } cases[] = {
+      {"a to word to add, a link past the end",
+       past_end,
+       false,
+       move({{"M", "Z"}}),
+       {},
+       Resolution::kAbandoned},
+      {"a county to add, a link past the end",
+       past_end,
+       true,
+       {},
+       county("M", "Z", "M"),
+       Resolution::kAbandoned},
+      {"a to word to add, two links into A",
+       shared,
+       false,
+       move({{"M", "Z"}}),
+       {},
+       Resolution::kAbandoned},
+      // Nothing appended, nothing led astray.
+      {"to words that exist",
+       past_end,
+       false,
+       move({{"M", "A"}, {"A", "M"}}),
+       {},
+       Resolution::kComplete},
+  };
+  for (Case& c : cases) {
+    dir.write(kNameFileName, c.names);
+    console.clear();
+    keys.press("x");
+    Resolution result;
+    if (c.county) {
+      open_county_files();
+      result = resolve_county_names(session, c.county_request);
+    } else {
+      session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength, 720);
+      result = resolve_move_names(session, c.request);
+    }
+    EXPECT_EQ(result, c.result) << c.what;
+    if (c.result == Resolution::kAbandoned) {
+      EXPECT_EQ(rows(), shown({"", kDamaged, "", "Nothing has been changed.", "",
+                               "Press any key to continue..."}))
+          << c.what;
+    } else {
+      EXPECT_EQ(c.request.pairs[0].to_record, 3) << c.what;
+      EXPECT_EQ(c.request.pairs[1].to_record, 2) << c.what;
+    }
+    session.close_files(1);
+    EXPECT_EQ(names(), c.names) << c.what;
+  }
+}
+
 TEST_F(NameResolutionTest, AFullNameFileRefusesTheWordThatWouldNotFitBeforeWriting) {
   // 32766 words: room for one more.
   make_names({"Clark", "Jones", "Provo", "Utah"}, 32767);

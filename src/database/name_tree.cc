@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "database/record_layout.h"
 #include "flow/failure.h"
@@ -93,6 +94,28 @@ long NameTree::word_count(int statement) {
 }
 
 bool NameTree::full(int statement) { return word_count(statement) >= kMaxNameNumber; }
+
+bool NameTree::well_formed(int statement) {
+  const long count = file_.record_count(statement);
+  if (count < 2) return true;
+  std::vector<bool> reached(static_cast<std::size_t>(count) + 1, false);
+  std::vector<long> pending{2};
+  while (!pending.empty()) {
+    const long record = pending.back();
+    pending.pop_back();
+    if (reached[static_cast<std::size_t>(record)]) return false;
+    reached[static_cast<std::size_t>(record)] = true;
+    file_.get(record, statement);
+    for (int link : {kLeftLink, kRightLink}) {
+      const unsigned n = file_.read_uint16(link, statement);
+      if (n == 0) continue;
+      if (n > static_cast<unsigned>(kMaxNameNumber) || static_cast<long>(n) + 1 > count)
+        return false;
+      pending.push_back(static_cast<long>(n) + 1);
+    }
+  }
+  return true;
+}
 
 long NameTree::insert(std::string_view word, const NameSearchResult& where, int statement) {
   if (word.size() > static_cast<std::size_t>(kMaxWordLength) || where.damaged ||

@@ -51,6 +51,14 @@ class NameTree {
   // True when the file already holds the most words a name number can reach.
   bool full(int statement);
 
+  // True when the links from the root lead only to records of the file and
+  // reach none of them twice: no link past the end or above 32767, no loop,
+  // no two links into one branch. Such damage off a search's path goes
+  // unnoticed by the search, but a word appended below it would stand in two
+  // branches, or be reached by a link that led nowhere before. Reads every
+  // record the root reaches, once.
+  bool well_formed(int statement);
+
   // Adds `word` (at most 16 bytes, stored as given) as a new leaf where `where`
   // (a search for the same word that found nothing and met no damage) says it
   // belongs, and returns its record number. Writes the new record, then the

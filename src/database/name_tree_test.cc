@@ -172,6 +172,40 @@ TEST_F(NameTreeTest, DamagedTreesEndTheSearchAndSaySo) {
   }
 }
 
+TEST_F(NameTreeTest, WellFormedWalksTheWholeTreeNotOnlySearchPaths) {
+  // M's left branch holds A; what A links to is met by no search that goes
+  // right of M. Record 4, when there is one, is a word no link reaches.
+  auto file_with = [](unsigned m_right, unsigned a_right) {
+    return header("2") + name_record(2, "M", m_right) + name_record(0, "A", a_right);
+  };
+  struct Case {
+    const char* what;
+    std::string contents;
+    bool well_formed;
+  } cases[] = {
+      {"empty file", "", true},
+      {"header alone", header("0"), true},
+      {"sound tree", file_with(0, 0), true},
+      {"an unreached word with a link past the end", file_with(0, 0) + name_record(0, "Q", 300),
+       true},
+      {"A linked to itself", file_with(0, 2), false},
+      {"both links of M into A", file_with(2, 0), false},
+      {"a link to the record after the last", file_with(0, 3), false},
+      {"a link far past the end", file_with(0, 300), false},
+      {"a link above 32767", file_with(0, 0x8000), false},
+      {"a link to the partial last record", file_with(0, 3) + "TAIL", false},
+  };
+  for (const Case& c : cases) {
+    write(c.contents);
+    open();
+    EXPECT_EQ(tree.well_formed(kStatement), c.well_formed) << c.what;
+    // Each is damage that a search for Z does not meet.
+    EXPECT_FALSE(tree.find("Z", false, kStatement).damaged) << c.what;
+    file.close(kStatement);
+    EXPECT_EQ(bytes(), c.contents) << c.what;
+  }
+}
+
 // A file of `count` records: the header with `digits`, a root and fillers.
 // Record 2 is "Clark" with right link 39, record 40 "Clarin"; the others are
 // words nothing links to.

@@ -8,6 +8,7 @@
 #define PLAXEL_DATABASE_RECORD_SNAPSHOT_H_
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ class RecordSnapshot {
   unsigned uint16_at(long n, int position) const;
   // The `width` bytes from `position` of record n, up to the first NUL.
   std::string text_at(long n, int position, int width) const;
+  // The whole copy, for comparing files byte for byte.
+  std::span<const std::uint8_t> bytes() const { return bytes_; }
 
  private:
   int record_length_;

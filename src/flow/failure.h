@@ -42,6 +42,7 @@ inline constexpr int kFindFromWord = 2000;
 inline constexpr int kFindToWord = 2040;
 inline constexpr int kInsertToWord = 2080;
 inline constexpr int kMoveAbandonClose = 2120;
+inline constexpr int kMoveCheckLinks = 2160;
 // Move pass.
 inline constexpr int kMoveReopenIndividuals = 2720;
 inline constexpr int kMoveReadRecord = 3080;
@@ -59,6 +60,7 @@ inline constexpr int kFindState = 4480;
 inline constexpr int kFindCounty = 4520;
 inline constexpr int kInsertCounty = 4560;
 inline constexpr int kCountyAbandonClose = 4600;
+inline constexpr int kCountyCheckLinks = 4680;
 inline constexpr int kCountyReopenIndividuals = 4640;
 // County pass.
 inline constexpr int kCountyRecordCount = 4800;

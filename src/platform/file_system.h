@@ -27,7 +27,9 @@ class File {
   virtual int read_at(std::uint64_t offset, void* data, std::size_t count, std::size_t* done) = 0;
 
   // Writes all `count` bytes at `offset`; a short write is continued, so the
-  // result is either the whole write or a failure.
+  // result is either the whole write or a failure. A failed write leaves the
+  // file's bytes and length as they were, as far as the system lets them be
+  // put back.
   virtual int write_at(std::uint64_t offset, const void* data, std::size_t count) = 0;
 
   // Forces what was written onto the disk.

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "flow/failure.h"
@@ -71,18 +72,48 @@ class PosixFile : public File {
   }
 
   int write_at(std::uint64_t offset, const void* data, std::size_t count) override {
+    // A disk that fills up, or a file-size limit, can take the first part of
+    // a write and refuse the rest. What the write replaces is read first, so
+    // that such a write can be taken back: a record is never left half old
+    // and half new, and no part of an appended record stays behind.
+    std::string replaced(count, '\0');
+    std::size_t existing = 0;
+    if (int code = read_at(offset, replaced.data(), count, &existing)) return code;
+
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < count) {
       ssize_t n = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return failure_code_for(errno, path_, false);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        int code = n == 0 ? code::kDiskFull : failure_code_for(errno, path_, false);
+        if (done > 0) take_back(offset, replaced, existing, done);
+        return code;
       }
-      if (n == 0) return code::kDiskFull;
       done += static_cast<std::size_t>(n);
     }
     return 0;
+  }
+
+  // Puts back the `existing` bytes that a write of `done` bytes at `offset`
+  // replaced, and cuts off what it appended. The bytes go back where the
+  // disk has already given them room; the failure of the write is what the
+  // caller hears of, so a failure here is not reported.
+  void take_back(std::uint64_t offset, const std::string& replaced, std::size_t existing,
+                 std::size_t done) {
+    std::size_t restored = 0;
+    const std::size_t to_restore = std::min(existing, done);
+    while (restored < to_restore) {
+      ssize_t n = ::pwrite(fd_, replaced.data() + restored, to_restore - restored,
+                           static_cast<off_t>(offset + restored));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      restored += static_cast<std::size_t>(n);
+    }
+    if (done > existing) {
+      while (::ftruncate(fd_, static_cast<off_t>(offset + existing)) != 0 && errno == EINTR) {
+      }
+    }
   }
 
   int sync() override {

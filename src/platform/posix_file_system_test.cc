@@ -1,8 +1,13 @@
 #include "platform/posix_file_system.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "flow/failure.h"
@@ -107,6 +112,43 @@ TEST_F(PosixFileSystemTest, ReadAtTheEndDeliversFewerBytesAndWritesExtend) {
   EXPECT_EQ(file->sync(), 0);
   file.reset();
   EXPECT_EQ(dir.read("F.DAT"), "abcdefgh");
+}
+
+// A file-size limit makes the kernel take the part of a write below it and
+// refuse the rest, as a disk that fills up in the middle of a write does.
+TEST_F(PosixFileSystemTest, AWriteRefusedPartWayIsTakenBackWholly) {
+  struct Case {
+    const char* name;
+    rlim_t limit;  // bytes the file may reach
+    std::uint64_t offset;
+    const char* bytes;
+    int code;
+    const char* after;
+  } cases[] = {
+      {"in place, across the limit", 6, 2, "abcdef", code::kDiskFull, "0123456789"},
+      {"appending, across the limit", 12, 8, "abcdef", code::kDiskFull, "0123456789"},
+      {"appending, at the limit", 10, 10, "abc", code::kDiskFull, "0123456789"},
+      {"below the limit", 12, 9, "ab", 0, "012345678ab"},
+  };
+  for (const Case& c : cases) {
+    dir.write("F.DAT", "0123456789");
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      // The limit must come back as EFBIG, not as the signal that ends the
+      // process by default.
+      ::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit = {c.limit, c.limit};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(90);
+      std::unique_ptr<File> f;
+      if (fs.open(dir.data_directory() + "F.DAT", OpenMode::kReadWrite, &f) != 0) ::_exit(91);
+      ::_exit(f->write_at(c.offset, c.bytes, std::strlen(c.bytes)));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << c.name;
+    EXPECT_EQ(WEXITSTATUS(status), c.code) << c.name;
+    EXPECT_EQ(dir.read("F.DAT"), c.after) << c.name;
+  }
 }
 
 TEST_F(PosixFileSystemTest, ErrnoValuesBecomeFailureCodes) {

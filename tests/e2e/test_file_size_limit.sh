@@ -1,0 +1,61 @@
+# A file-size limit (ulimit -f) that a move pass runs into: the program shows
+# the fatal message with code 61 and the statement of the record write, and
+# ends normally instead of being killed by SIGXFSZ. The record the limit cuts
+# through and every record after it are as they were, the records before it
+# are repaired, and no file changes length.
+source "$(dirname "$0")/lib.sh" "$@"
+
+[[ -x $PLAXEL_SAMPLE_BIN ]] || e2e_fail "needs PLAXEL_SAMPLE_BIN"
+"$PLAXEL_SAMPLE_BIN" "$E2E_DIR/paf" >/dev/null
+cp -r "$E2E_DIR/paf" "$E2E_DIR/original"
+
+# 16 KiB: inside record 179 of INDIV2.DAT (92-byte records, 301 of them).
+limit_kib=16
+cut_record_start=$(((limit_kib * 1024 / 92) * 92))
+cat >"$E2E_DIR/run-limited" <<SCRIPT
+#!/usr/bin/env bash
+echo \$\$ >"$E2E_DIR/plaxel.pid"
+ulimit -f $limit_kib
+exec "$PLAXEL_BIN"
+SCRIPT
+chmod +x "$E2E_DIR/run-limited"
+
+e2e_start_shell
+e2e_shell_run ./run-limited
+e2e_poll "the program to start" test -s "$E2E_DIR/plaxel.pid"
+E2E_PIDS+=("$(e2e_pid)")
+e2e_wait_for "Press any key to continue..."
+e2e_keys Enter
+e2e_wait_for "Enter drive:/path of PAF Data Files :"
+e2e_type paf
+e2e_keys Enter
+e2e_wait_for "Select by number..."
+e2e_type 1
+e2e_wait_for "Examples:   2,3     or   3,3"
+e2e_type 3,4
+e2e_keys Enter
+e2e_wait_for "Do you wish to exclude any events"
+e2e_type n
+e2e_wait_for "Enter up to 10 moves."
+e2e_type USA,USA
+e2e_keys Enter
+e2e_type END
+e2e_keys Enter
+e2e_wait_exit
+[[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT (the limit's signal ended the program?)"
+e2e_expect_kept_tail "" "UNKNOWN INTERNAL ERROR--Program Terminated" " 61  3840"
+e2e_stop
+
+for f in INDIV2.DAT MARR2.DAT NAME2.DAT; do
+  [[ $(stat -c %s "$E2E_DIR/paf/$f") == $(stat -c %s "$E2E_DIR/original/$f") ]] ||
+    e2e_fail "$f changed length"
+done
+cmp -s "$E2E_DIR/paf/MARR2.DAT" "$E2E_DIR/original/MARR2.DAT" || e2e_fail "MARR2.DAT changed"
+cmp -s "$E2E_DIR/paf/NAME2.DAT" "$E2E_DIR/original/NAME2.DAT" || e2e_fail "NAME2.DAT changed"
+cmp -s <(tail -c +$((cut_record_start + 1)) "$E2E_DIR/paf/INDIV2.DAT") \
+  <(tail -c +$((cut_record_start + 1)) "$E2E_DIR/original/INDIV2.DAT") ||
+  e2e_fail "INDIV2.DAT changed from the record the limit cuts through on"
+cmp -s <(head -c "$cut_record_start" "$E2E_DIR/paf/INDIV2.DAT") \
+  <(head -c "$cut_record_start" "$E2E_DIR/original/INDIV2.DAT") &&
+  e2e_fail "no record before the limit was repaired"
+echo "PASS"

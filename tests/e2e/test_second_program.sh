@@ -1,0 +1,79 @@
+# Two programs on one database: while the first holds it (from the main menu
+# on), a second one is refused with code 70 at statement 720 and changes
+# nothing; the first then repairs the database exactly as a program running
+# alone does.
+source "$(dirname "$0")/lib.sh" "$@"
+
+[[ -x $PLAXEL_SAMPLE_BIN ]] || e2e_fail "needs PLAXEL_SAMPLE_BIN"
+"$PLAXEL_SAMPLE_BIN" "$E2E_DIR/paf" >/dev/null
+cp -r "$E2E_DIR/paf" "$E2E_DIR/original"
+cp -r "$E2E_DIR/paf" "$E2E_DIR/alone"
+
+# The second program runs in a session of its own on the same tmux server.
+second() { e2e_tmux "$@"; }
+second_shows() {
+  local screen
+  screen=$(second capture-pane -p -t second)
+  grep -qF -- "$1" <<<"$screen"
+}
+second_wait_for() { e2e_poll "\"$1\" in the second session" second_shows "$1"; }
+
+e2e_start
+e2e_wait_for "Press any key to continue..."
+e2e_keys Enter
+e2e_wait_for "Enter drive:/path of PAF Data Files :"
+e2e_type paf
+e2e_keys Enter
+e2e_wait_for "Select by number..."
+
+second new-session -d -s second -x 80 -y 25 -c "$E2E_DIR" \
+  env LC_ALL=C.UTF-8 HISTFILE=/dev/null PS1="$E2E_PROMPT " bash --norc --noprofile -i
+second_wait_for "$E2E_PROMPT"
+second send-keys -t second -l -- "\"$PLAXEL_BIN\"; echo \"second-exit=\$?\""
+second send-keys -t second Enter
+second_wait_for "Press any key to continue..."
+second send-keys -t second Enter
+second_wait_for "Enter drive:/path of PAF Data Files :"
+second send-keys -t second -l paf
+second send-keys -t second Enter
+second_wait_for "second-exit=0"
+kept=$(second capture-pane -p -t second -S - -E -)
+grep -qxF "UNKNOWN INTERNAL ERROR--Program Terminated" <<<"$kept" ||
+  e2e_fail "the second program did not end with the fatal message: $kept"
+grep -qx " 70  720" <<<"$kept" || e2e_fail "the second program's numbers are not 70 720: $kept"
+diff -r "$E2E_DIR/paf" "$E2E_DIR/original" >/dev/null || e2e_fail "the second program changed files"
+
+# The first one goes on: a move of USA from level 3 to level 4.
+move() {
+  e2e_type 1
+  e2e_wait_for "Examples:   2,3     or   3,3"
+  e2e_type 3,4
+  e2e_keys Enter
+  e2e_wait_for "Do you wish to exclude any events"
+  e2e_type n
+  e2e_wait_for "Enter up to 10 moves."
+  e2e_type USA,USA
+  e2e_keys Enter
+  e2e_type END
+  e2e_keys Enter
+  e2e_wait_for "All Done."
+  e2e_type q
+  e2e_wait_exit
+  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT"
+}
+move
+diff -r "$E2E_DIR/paf" "$E2E_DIR/original" >/dev/null && e2e_fail "the first program changed nothing"
+
+# The same move by a program alone on a copy of the database.
+e2e_shell_run "\"$PLAXEL_BIN\""
+e2e_wait_for "Press any key to continue..."
+e2e_keys Enter
+e2e_wait_for "Enter drive:/path of PAF Data Files :"
+e2e_type alone
+e2e_keys Enter
+e2e_wait_for "Select by number..."
+move
+diff -r "$E2E_DIR/paf" "$E2E_DIR/alone" >/dev/null ||
+  e2e_fail "the first program's repair differs from the same repair made alone"
+e2e_stop
+echo "PASS"
