@@ -29,7 +29,6 @@
 
 #include "bench/bench_database.h"
 #include "bench/io_floor.h"
-#include "bench/memory_file_system.h"
 #include "bench/recording_file_system.h"
 #include "console/console_screen.h"
 #include "county/county_pass.h"
@@ -41,6 +40,7 @@
 #include "flow/session.h"
 #include "move/move_pass.h"
 #include "move/move_request.h"
+#include "platform/memory_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/scripted_backend.h"
 
@@ -214,11 +214,11 @@ void memory_pass_benchmark(benchmark::State& state, Pass pass) {
   MemoryFileSystem memory;
   for (auto _ : state) {
     for (const auto& [name, bytes] : db.original())
-      memory.bytes(db.data_directory() + name) = bytes;
+      memory.set_contents(db.data_directory() + name, bytes);
     state.SetIterationTime(run_pass(pass, memory, db));
   }
   check_changes(state, pass, db,
-                [&](const std::string& name) { return memory.bytes(db.data_directory() + name); });
+                [&](const std::string& name) { return memory.contents(db.data_directory() + name); });
 }
 
 void record_floor_benchmark(benchmark::State& state) {

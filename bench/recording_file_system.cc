@@ -25,6 +25,13 @@ class RecordingFile : public File {
     return result;
   }
 
+  int overwrite_at(std::uint64_t offset, const void* data, std::size_t count, const void* before,
+                   std::size_t before_count) override {
+    int result = base_->overwrite_at(offset, data, count, before, before_count);
+    if (result == 0) owner_.log({IoKind::kWrite, index_, offset, count});
+    return result;
+  }
+
   int sync() override {
     int result = base_->sync();
     if (result == 0) owner_.log({IoKind::kSync, index_});

@@ -23,6 +23,7 @@ void RecordFile::open(FileSystem& fs, const std::string& path, int record_length
   record_length_ = record_length;
   buffer_.assign(static_cast<std::size_t>(record_length), 0);
   written_ = false;
+  before_record_ = 0;
 }
 
 void RecordFile::flush(int statement) {
@@ -73,15 +74,26 @@ void RecordFile::get(long n, int statement) {
                        buffer_.size(), &done),
         statement);
   std::fill(buffer_.begin() + static_cast<std::ptrdiff_t>(done), buffer_.end(), 0);
+  before_ = buffer_;
+  before_record_ = n;
+  before_count_ = done;
 }
 
 void RecordFile::put(long n, int statement) {
   require_open(statement);
   if (n < 1) throw Failure(code::kBadRecordNumber, statement);
   written_ = true;
-  check(file_->write_at(static_cast<std::uint64_t>(n - 1) * record_length_, buffer_.data(),
-                        buffer_.size()),
+  const auto offset = static_cast<std::uint64_t>(n - 1) * record_length_;
+  const bool before_known = n == before_record_;
+  before_record_ = 0;
+  check(before_known
+            ? file_->overwrite_at(offset, buffer_.data(), buffer_.size(), before_.data(),
+                                  before_count_)
+            : file_->write_at(offset, buffer_.data(), buffer_.size()),
         statement);
+  before_ = buffer_;
+  before_record_ = n;
+  before_count_ = buffer_.size();
 }
 
 unsigned RecordFile::read_uint16(int position, int statement) const {

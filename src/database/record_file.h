@@ -67,6 +67,12 @@ class RecordFile {
   int record_length_ = 0;
   std::vector<std::uint8_t> buffer_;
   bool written_ = false;  // something was written since the last flush
+  // What the file holds at record `before_record_` (its first `before_count_`
+  // bytes; fewer when the file ends there), known from the last get or put,
+  // so that a refused write can be taken back without reading first.
+  std::vector<std::uint8_t> before_;
+  long before_record_ = 0;
+  std::size_t before_count_ = 0;
 };
 
 }  // namespace plaxel

@@ -36,6 +36,12 @@ class FaultyFile : public File {
     return base_->write_at(offset, data, count);
   }
 
+  int overwrite_at(std::uint64_t offset, const void* data, std::size_t count, const void* before,
+                   std::size_t before_count) override {
+    if (int code = owner_.enter(FileOperation::kWrite, path_)) return code;
+    return base_->overwrite_at(offset, data, count, before, before_count);
+  }
+
   int sync() override {
     if (int code = owner_.enter(FileOperation::kSync, path_)) return code;
     return base_->sync();

@@ -32,6 +32,17 @@ class File {
   // put back.
   virtual int write_at(std::uint64_t offset, const void* data, std::size_t count) = 0;
 
+  // As write_at, for a caller that knows what the range holds now: the first
+  // `before_count` bytes of `before` (fewer than `count` when the file ends
+  // inside the range). A write refused part-way is then taken back from them,
+  // so no read has to be made first to keep that promise.
+  virtual int overwrite_at(std::uint64_t offset, const void* data, std::size_t count,
+                           const void* before, std::size_t before_count) {
+    (void)before;
+    (void)before_count;
+    return write_at(offset, data, count);
+  }
+
   // Forces what was written onto the disk.
   virtual int sync() = 0;
 };

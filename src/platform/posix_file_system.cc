@@ -79,7 +79,11 @@ class PosixFile : public File {
     std::string replaced(count, '\0');
     std::size_t existing = 0;
     if (int code = read_at(offset, replaced.data(), count, &existing)) return code;
+    return overwrite_at(offset, data, count, replaced.data(), existing);
+  }
 
+  int overwrite_at(std::uint64_t offset, const void* data, std::size_t count, const void* before,
+                   std::size_t before_count) override {
     const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
     while (done < count) {
@@ -87,7 +91,7 @@ class PosixFile : public File {
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) {
         int code = n == 0 ? code::kDiskFull : failure_code_for(errno, path_, false);
-        if (done > 0) take_back(offset, replaced, existing, done);
+        if (done > 0) take_back(offset, static_cast<const char*>(before), before_count, done);
         return code;
       }
       done += static_cast<std::size_t>(n);
@@ -99,12 +103,12 @@ class PosixFile : public File {
   // replaced, and cuts off what it appended. The bytes go back where the
   // disk has already given them room; the failure of the write is what the
   // caller hears of, so a failure here is not reported.
-  void take_back(std::uint64_t offset, const std::string& replaced, std::size_t existing,
+  void take_back(std::uint64_t offset, const char* replaced, std::size_t existing,
                  std::size_t done) {
     std::size_t restored = 0;
     const std::size_t to_restore = std::min(existing, done);
     while (restored < to_restore) {
-      ssize_t n = ::pwrite(fd_, replaced.data() + restored, to_restore - restored,
+      ssize_t n = ::pwrite(fd_, replaced + restored, to_restore - restored,
                            static_cast<off_t>(offset + restored));
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
