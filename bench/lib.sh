@@ -63,15 +63,7 @@ bench_open_menu() {
 # Enter that ends the request to "All Done." on the screen; sets BENCH_TOOK
 # (seconds) and leaves the program at the completion prompt.
 bench_move() {
-  e2e_type 1
-  e2e_wait_for "Examples:   2,3"
-  e2e_type 3,4
-  e2e_keys Enter
-  e2e_wait_for "Do you wish to exclude any events"
-  e2e_type n
-  e2e_wait_for "Enter up to 10 moves."
-  e2e_type USA,USA
-  e2e_keys Enter
+  e2e_move_request 3,4 USA,USA
   e2e_wait_for " 2 :"
   e2e_type END
   e2e_wait_for " 2 : END"

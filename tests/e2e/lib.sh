@@ -202,6 +202,26 @@ e2e_make_database() {
   head -c 21 /dev/zero >"$1/NAME2.DAT"
 }
 
+# From the main menu: menu choice 1, the levels LEVELS, no event excluded,
+# then each PAIR typed with Enter. Leaves the program at the next pair's
+# prompt, so that the caller types END (and times it, or not).
+e2e_move_request() {
+  local levels=$1
+  shift
+  e2e_type 1
+  e2e_wait_for "Examples:   2,3     or   3,3"
+  e2e_type "$levels"
+  e2e_keys Enter
+  e2e_wait_for "Do you wish to exclude any events"
+  e2e_type n
+  e2e_wait_for "Enter up to 10 moves."
+  local pair
+  for pair in "$@"; do
+    e2e_type "$pair"
+    e2e_keys Enter
+  done
+}
+
 # TEXT preceded by blanks so that it starts in column N, as the screen rows
 # are given: by column and text.
 e2e_at() { printf '%*s%s' "$(($1 - 1))" '' "$2"; }

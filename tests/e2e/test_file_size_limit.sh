@@ -30,15 +30,7 @@ e2e_wait_for "Enter drive:/path of PAF Data Files :"
 e2e_type paf
 e2e_keys Enter
 e2e_wait_for "Select by number..."
-e2e_type 1
-e2e_wait_for "Examples:   2,3     or   3,3"
-e2e_type 3,4
-e2e_keys Enter
-e2e_wait_for "Do you wish to exclude any events"
-e2e_type n
-e2e_wait_for "Enter up to 10 moves."
-e2e_type USA,USA
-e2e_keys Enter
+e2e_move_request 3,4 USA,USA
 e2e_type END
 e2e_keys Enter
 e2e_wait_exit

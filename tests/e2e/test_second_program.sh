@@ -45,15 +45,7 @@ diff -r "$E2E_DIR/paf" "$E2E_DIR/original" >/dev/null || e2e_fail "the second pr
 
 # The first one goes on: a move of USA from level 3 to level 4.
 move() {
-  e2e_type 1
-  e2e_wait_for "Examples:   2,3     or   3,3"
-  e2e_type 3,4
-  e2e_keys Enter
-  e2e_wait_for "Do you wish to exclude any events"
-  e2e_type n
-  e2e_wait_for "Enter up to 10 moves."
-  e2e_type USA,USA
-  e2e_keys Enter
+  e2e_move_request 3,4 USA,USA
   e2e_type END
   e2e_keys Enter
   e2e_wait_for "All Done."
