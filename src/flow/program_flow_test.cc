@@ -77,7 +77,7 @@ TEST_F(FlowTest, BannerShowsItsRowsAndEscEndsAtOnce) {
   EXPECT_EQ(trimmed(console_.row(6)).substr(14), "Moves PAF names between place name levels");
   EXPECT_EQ(trimmed(console_.row(7)).substr(16), "with possible name change during move.");
   EXPECT_EQ(trimmed(console_.row(9)).substr(19), "Press any key to continue...");
-  EXPECT_LE(trimmed(console_.row(4)).size(), 80u);
+  EXPECT_EQ(console_.row(4).substr(0, 14), std::string(14, ' '));  // authorship from column 15
   EXPECT_NE(row(4), "");
 }
 
@@ -111,8 +111,11 @@ TEST_F(FlowTest, ValidDirectoryReachesTheMenuWhichIgnoresUnknownKeysAndQuitsOnTh
 TEST_F(FlowTest, TypedDirectoryGetsOneBackslashAndIsOtherwiseKeptAsTyped) {
   struct Case {
     std::string typed, held;
-  } cases[] = {{"C:\\PAF", "C:\\PAF\\"}, {"C:\\PAF\\", "C:\\PAF\\"}, {"C:", "C:\\"},
-               {"A:/PAF", "A:/PAF\\"},   {" x ", " x \\"}};
+  } cases[] = {{"C:\\PAF", "C:\\PAF\\"},
+               {"C:\\PAF\\", "C:\\PAF\\"},
+               {"C:", "C:\\"},
+               {"A:/PAF", "A:/PAF\\"},
+               {" x ", " x \\"}};
   for (const Case& c : cases) {
     keys_.press("k");
     keys_.type_line(c.typed);
@@ -127,10 +130,10 @@ TEST_F(FlowTest, MissingDatabaseGivesTheRecoveryWhichResetsAndAsksAgain) {
   std::string missing = (dir_ / "nowhere").string();
   keys_.press("k");
   keys_.type_line(missing);
-  keys_.press(key::kEnter);  // any key but Q: ask again
+  keys_.press(key::kEnter);        // any key but Q: ask again
   keys_.type_line(dir_.string());  // exists, but holds no INDIV2.DAT
-  keys_.press(key::kDown);   // an extended key also asks again
-  keys_.press(key::kEnter);  // the directory was emptied, so: the banner
+  keys_.press(key::kDown);         // an extended key also asks again
+  keys_.press(key::kEnter);        // the directory was emptied, so: the banner
   keys_.press(key::kEsc);
   run();
   EXPECT_FALSE(fs::exists(dir_ / "INDIV2.DAT"));
