@@ -217,8 +217,9 @@ void memory_pass_benchmark(benchmark::State& state, Pass pass) {
       memory.set_contents(db.data_directory() + name, bytes);
     state.SetIterationTime(run_pass(pass, memory, db));
   }
-  check_changes(state, pass, db,
-                [&](const std::string& name) { return memory.contents(db.data_directory() + name); });
+  check_changes(state, pass, db, [&](const std::string& name) {
+    return memory.contents(db.data_directory() + name);
+  });
 }
 
 void record_floor_benchmark(benchmark::State& state) {

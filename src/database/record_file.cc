@@ -13,8 +13,7 @@ void check(int result, int statement) {
 }
 }  // namespace
 
-void RecordFile::open(FileSystem& fs, const std::string& path, int record_length,
-                      int statement) {
+void RecordFile::open(FileSystem& fs, const std::string& path, int record_length, int statement) {
   abandon();
   std::unique_ptr<File> file;
   check(fs.open(path, OpenMode::kReadWrite, &file), statement);
@@ -86,10 +85,9 @@ void RecordFile::put(long n, int statement) {
   const auto offset = static_cast<std::uint64_t>(n - 1) * record_length_;
   const bool before_known = n == before_record_;
   before_record_ = 0;
-  check(before_known
-            ? file_->overwrite_at(offset, buffer_.data(), buffer_.size(), before_.data(),
-                                  before_count_)
-            : file_->write_at(offset, buffer_.data(), buffer_.size()),
+  check(before_known ? file_->overwrite_at(offset, buffer_.data(), buffer_.size(), before_.data(),
+                                           before_count_)
+                     : file_->write_at(offset, buffer_.data(), buffer_.size()),
         statement);
   before_ = buffer_;
   before_record_ = n;
@@ -99,8 +97,8 @@ void RecordFile::put(long n, int statement) {
 unsigned RecordFile::read_uint16(int position, int statement) const {
   require_open(statement);
   require_range(position, 2, statement);
-  return static_cast<unsigned>(buffer_[position - 1]) |
-         static_cast<unsigned>(buffer_[position]) << 8;
+  return static_cast<unsigned>(buffer_[position - 1]) | static_cast<unsigned>(buffer_[position])
+                                                            << 8;
 }
 
 int RecordFile::read_int16(int position, int statement) const {

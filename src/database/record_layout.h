@@ -31,10 +31,10 @@ constexpr int level_position(int place, int level) { return place + 2 * level - 
 // the word count is written in decimal digits from byte 2 on. From record 2
 // (the root) each record is a node of the name tree:
 inline constexpr int kNameLength = 21;
-inline constexpr int kLeftLink = 1;    // 1..2   name number of the left child, 0 none
-inline constexpr int kNameText = 3;    // 3..19  the word, NUL-padded
+inline constexpr int kLeftLink = 1;  // 1..2   name number of the left child, 0 none
+inline constexpr int kNameText = 3;  // 3..19  the word, NUL-padded
 inline constexpr int kNameTextLength = 17;
-inline constexpr int kRightLink = 20;  // 20..21 name number of the right child, 0 none
+inline constexpr int kRightLink = 20;   // 20..21 name number of the right child, 0 none
 inline constexpr int kHeaderCount = 2;  // first digit of the word count in record 1
 inline constexpr int kMaxWordLength = 16;
 // Name numbers (record number - 1) run from 1 to 32767.

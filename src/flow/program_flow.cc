@@ -25,16 +25,26 @@ void write_at(ConsoleScreen& c, int row, int column, std::string_view text) {
 
 Next step(Session& session, Next next) {
   switch (next) {
-    case Next::kBanner: return show_banner(session);
-    case Next::kDirectoryPrompt: return ask_data_directory(session);
-    case Next::kOpenDatabase: return open_database(session);
-    case Next::kReopenDatabase: return reopen_database(session);
-    case Next::kMainMenu: return show_main_menu(session);
-    case Next::kMoveRepair: return run_move_repair(session);
-    case Next::kCountyRepair: return run_county_repair(session);
-    case Next::kCompletionPrompt: return run_completion_prompt(session);
-    case Next::kNewOrSame: return ask_new_or_same(session);
-    case Next::kEnd: break;
+    case Next::kBanner:
+      return show_banner(session);
+    case Next::kDirectoryPrompt:
+      return ask_data_directory(session);
+    case Next::kOpenDatabase:
+      return open_database(session);
+    case Next::kReopenDatabase:
+      return reopen_database(session);
+    case Next::kMainMenu:
+      return show_main_menu(session);
+    case Next::kMoveRepair:
+      return run_move_repair(session);
+    case Next::kCountyRepair:
+      return run_county_repair(session);
+    case Next::kCompletionPrompt:
+      return run_completion_prompt(session);
+    case Next::kNewOrSame:
+      return ask_new_or_same(session);
+    case Next::kEnd:
+      break;
   }
   return Next::kEnd;
 }
