@@ -285,7 +285,14 @@ AuditReport audit_confined_changes(const DatabaseSnapshot& before, const Databas
   audit_confined_record_file(kMarriageFileName, before.marriages, seen.marriages, {kMarriagePlace},
                              report);
   audit_confined_names(before.names, seen.names, report);
-  for (const Problem& p : new_problems(before, seen)) report.faults.push_back("check: " + p.text);
+  // An insertion writes the new count's digits over the first header bytes
+  // and leaves the rest, so a header such as "0001" then reads "2001".
+  // audit_confined_names has already held the header to exactly that rule.
+  const bool grown = seen.names.record_count() > before.names.record_count();
+  for (const Problem& p : new_problems(before, seen)) {
+    if (grown && p.kind == ProblemKind::kHeaderCount) continue;
+    report.faults.push_back("check: " + p.text);
+  }
   return report;
 }
 

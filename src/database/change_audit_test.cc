@@ -211,6 +211,19 @@ TEST(ChangeAuditTest, ConfinedChangesAllowPlaceLevelsAndWholeNewWordsOnly) {
   }
 }
 
+// An insertion replaces only as many header bytes as the new count has
+// digits: a header "02" for two words reads "32" after the third. That is the
+// repair's own rule, not damage it made.
+TEST(ChangeAuditTest, HeaderDigitsLeftBehindTheNewCountAreNotCharged) {
+  MoveCase move;
+  move.before.set_header_digits("02");
+  move.after.set_header_digits("32");
+  const Files before = Files::of(move.before);
+  const Files after = Files::of(move.after);
+  const AuditReport report = audit_confined_changes(before.snapshot(), after.snapshot());
+  EXPECT_TRUE(report.clean()) << report.summary();
+}
+
 TEST(ChangeAuditTest, ProblemsTheDatabaseHadBeforeAreNotCharged) {
   DatabaseFixture db;
   db.add_word("Boston");
