@@ -207,8 +207,8 @@ bool parse_numbers(std::string_view line, int count, std::vector<long>* out) {
     auto [ptr, ec] = std::from_chars(item_text.data(), item_text.data() + item_text.size(), value);
     if (ec != std::errc() || ptr != item_text.data() + item_text.size()) return false;
     out->push_back(value);
-    skip_blanks();
   }
+  // Blanks are skipped before an item only; nothing may follow the last.
   return i == line.size();
 }
 

@@ -88,7 +88,7 @@ inline bool is_letter_key(const std::string& key, char capital) {
 }
 
 // Parses a line of `count` comma-separated whole numbers (optional sign,
-// blanks before each item and after it); false when the line does not fit.
+// blanks before each item, none after one); false when the line does not fit.
 bool parse_numbers(std::string_view line, int count, std::vector<long>* out);
 
 }  // namespace plaxel

@@ -161,12 +161,15 @@ TEST_F(ConsoleScreenTest, CtrlCInLineInputWritesBreakAndEndsTheProgram) {
 
 TEST_F(ConsoleScreenTest, ReadNumbersAsksAgainUntilTheLineIsValid) {
   // Each bad line: its row, an empty row, "Redo from start", then "? " again.
-  for (const char* bad : {"2", "2,3,4", "a,b", "2.5,3", ",3", "2,,3"}) {
+  // Blanks are skipped only before an item: one after an item, before its
+  // comma or at the end of the line, makes the line bad.
+  for (const char* bad : {"2", "2,3,4", "a,b", "2.5,3", ",3", "2,,3", "2 ,3", "2,3 "}) {
     console.clear();
     keys.type_line(bad);
     keys.type_line("2, 3");
     EXPECT_EQ(console.read_numbers("", 2), (std::vector<long>{2, 3})) << bad;
-    EXPECT_EQ(row(1), std::string("? ") + bad);
+    const std::string typed = std::string("? ") + bad;
+    EXPECT_EQ(row(1), typed.substr(0, typed.find_last_not_of(' ') + 1));
     EXPECT_EQ(row(2), "");
     EXPECT_EQ(row(3), "Redo from start");
     EXPECT_EQ(row(4), "? 2, 3");
@@ -182,12 +185,14 @@ TEST_F(ConsoleScreenTest, ReadNumbersAppliesTheCallersCheckLikeBadInput) {
   EXPECT_EQ(row(3), "Redo from start");
 }
 
-TEST(ParseNumbers, AcceptsWholeNumbersWithBlanksAndSigns) {
+TEST(ParseNumbers, AcceptsWholeNumbersWithSignsAndBlanksOnlyBeforeEachItem) {
   std::vector<long> v;
   EXPECT_TRUE(parse_numbers("2,3", 2, &v));
   EXPECT_EQ(v, (std::vector<long>{2, 3}));
-  EXPECT_TRUE(parse_numbers(" -1 , +4 ", 2, &v));
+  EXPECT_TRUE(parse_numbers(" -1,  +4", 2, &v));
   EXPECT_EQ(v, (std::vector<long>{-1, 4}));
+  EXPECT_FALSE(parse_numbers("-1 ,4", 2, &v));
+  EXPECT_FALSE(parse_numbers("-1,4 ", 2, &v));
   EXPECT_FALSE(parse_numbers("", 2, &v));
   EXPECT_FALSE(parse_numbers("2 3", 2, &v));
   EXPECT_FALSE(parse_numbers("99999999999999999999999,1", 2, &v));
