@@ -56,9 +56,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens `path`, in which a backslash separates components and a component
-  // without an exact match is matched without regard to letter case. On
-  // success stores the open file in *file.
+  // Opens `path`, in which a backslash separates components and letter case
+  // is not significant: every letter case of a file's name reaches the same
+  // file. On success stores the open file in *file.
   virtual int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
 };
 

@@ -29,19 +29,19 @@ std::string parent_of(const std::string& path) {
 }
 
 // The entry of `directory` whose name equals `name` without regard to letter
-// case, or `name` itself when there is none.
+// case, or `name` itself when there is none. Of several such entries the one
+// first in byte order is taken, so that the answer does not depend on the
+// letter case `name` is given in.
 std::string match_entry(const std::string& directory, const std::string& name) {
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return name;
-  std::string found = name;
+  std::string found;
   while (dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, name.c_str()) == 0) {
+    if (::strcasecmp(entry->d_name, name.c_str()) == 0 && (found.empty() || entry->d_name < found))
       found = entry->d_name;
-      break;
-    }
   }
   ::closedir(dir);
-  return found;
+  return found.empty() ? name : found;
 }
 
 class PosixFile : public File {
@@ -176,7 +176,13 @@ std::string resolve_path(const std::string& path) {
     std::string name = path.substr(start, end - start);
     if (!name.empty()) {
       std::string candidate = result.empty() || result == "/" ? result + name : result + "/" + name;
-      if (!exists(candidate) && name != "." && name != "..") {
+      // The program names its own files in upper case in some steps and in
+      // lower case in others, so the file's name is always matched among the
+      // entries: both forms must reach the same file even where the directory
+      // holds it in more than one case. The directories come from the user's
+      // one answer and are given alike in every open.
+      const bool last = end == path.size();
+      if ((last || !exists(candidate)) && name != "." && name != "..") {
         std::string directory = result.empty() ? "." : result;
         candidate = (result.empty() || result == "/" ? result : result + "/") +
                     match_entry(directory, name);

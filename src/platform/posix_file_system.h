@@ -1,9 +1,11 @@
 // The real file system, on POSIX calls.
 //
 // A backslash in a path separates components, as a forward slash does. A
-// component without an exact match is matched without regard to letter case
-// among the entries of its directory; a missing file is created under the name
-// as given. Files opened for reading and writing hold an exclusive advisory
+// directory without an exact match is matched without regard to letter case
+// among the entries of its parent; the file's own name is always matched so,
+// the entry first in byte order winning where several match, so that every
+// letter case of a name reaches the same file. A missing file is created
+// under the name as given. Files opened for reading and writing hold an exclusive advisory
 // lock (flock) while open, so a second program on the same database is refused
 // with code 70. errno values become failure codes in failure_code_for alone.
 #ifndef PLAXEL_PLATFORM_POSIX_FILE_SYSTEM_H_

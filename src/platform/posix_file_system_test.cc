@@ -48,14 +48,20 @@ TEST_F(PosixFileSystemTest, BackslashesSeparateAndEachComponentMatchesWithoutCas
   EXPECT_FALSE(dir.exists("PAF"));
 }
 
-TEST_F(PosixFileSystemTest, AnExactMatchWinsOverAnotherCase) {
-  dir.write("NAME2.DAT", "upper");
+// The program opens its files under upper-case names in some steps and
+// lower-case ones in others; where the directory holds the name in more than
+// one letter case, every form must still reach one and the same file.
+TEST_F(PosixFileSystemTest, EveryLetterCaseOfAFileNameReachesTheSameFile) {
   dir.write("name2.dat", "lower");
-  ASSERT_EQ(open(dir.data_directory() + "name2.dat", OpenMode::kReadOnly), 0);
-  char bytes[5];
-  std::size_t done = 0;
-  ASSERT_EQ(file->read_at(0, bytes, 5, &done), 0);
-  EXPECT_EQ(std::string(bytes, done), "lower");
+  dir.write("NAME2.DAT", "upper");
+  dir.write("Name2.Dat", "mixed");
+  for (const char* name : {"NAME2.DAT", "name2.dat", "Name2.Dat", "nAME2.dat"}) {
+    ASSERT_EQ(open(dir.data_directory() + name, OpenMode::kReadOnly), 0) << name;
+    char bytes[5];
+    std::size_t done = 0;
+    ASSERT_EQ(file->read_at(0, bytes, 5, &done), 0) << name;
+    EXPECT_EQ(std::string(bytes, done), "upper") << name;
+  }
 }
 
 TEST_F(PosixFileSystemTest, OpenFailuresHaveTheirCodes) {
