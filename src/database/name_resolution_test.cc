@@ -249,16 +249,24 @@ TEST_F(NameResolutionTest, CountyWordsAreFoundAndAMissingCountyIsAdded) {
   EXPECT_EQ(text_of(5), "Menard");
 }
 
+// A name file header that counts two words.
+std::string two_word_header() {
+  std::string head = "H2";
+  head.resize(kNameLength, '\0');
+  return head;
+}
+
+// A name record with one-byte links.
+std::string record(char left, std::string text, char right) {
+  text.resize(kNameTextLength, '\0');
+  return std::string{left, '\0'} + text + std::string{right, '\0'};
+}
+
 TEST_F(NameResolutionTest, ADamagedNameFileAbandonsWithNothingWritten) {
   // Record 2 "M" links left to record 3 "A" and right to record 5, past the
   // end: a search that goes right of M meets the damage, one that goes left
   // does not.
-  std::string head = "H2";
-  head.resize(kNameLength, '\0');
-  auto record = [](char left, std::string text, char right) {
-    text.resize(kNameTextLength, '\0');
-    return std::string{left, '\0'} + text + std::string{right, '\0'};
-  };
+  const std::string head = two_word_header();
   const std::string damaged = head + record(2, "M", 4) + record(0, "A", 0);
   struct Case {
     const char* what;
@@ -299,12 +307,7 @@ TEST_F(NameResolutionTest, DamageOffEverySearchPathAbandonsARequestThatWouldAddA
   // meets A's links, yet a word appended as M's right child would also be
   // reached from A: through A's right link past the end (to record 4, the
   // first appended), or through M's right link when it leads to A as well.
-  std::string head = "H2";
-  head.resize(kNameLength, '\0');
-  auto record = [](char left, std::string text, char right) {
-    text.resize(kNameTextLength, '\0');
-    return std::string{left, '\0'} + text + std::string{right, '\0'};
-  };
+  const std::string head = two_word_header();
   const std::string past_end = head + record(2, "M", 0) + record(0, "A", 3);
   const std::string shared = head + record(2, "M", 2) + record(0, "A", 0);
   struct Case {
