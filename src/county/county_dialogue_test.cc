@@ -52,7 +52,6 @@ class CountyDialogueTest : public ::testing::Test {
     dir.write("INDIV2.DAT", random_bytes(kIndividualLength * 3));
     dir.write("MARR2.DAT", random_bytes(kMarriageLength * 3));
     session.data_directory = dir.data_directory();
-    session.county_mode = true;
     // Where the main menu leaves the cursor.
     console.locate(9, 1);
   }

@@ -71,7 +71,6 @@ class NameResolutionTest : public ::testing::Test {
 
   // The county dialogue opens both files before resolution.
   void open_county_files() {
-    session.county_mode = true;
     session.file1.open(fs, session.path_of("indiv2.dat"), kIndividualLength, 720);
     session.file2.open(fs, session.path_of("name2.dat"), kNameLength, 4400);
   }

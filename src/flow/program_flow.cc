@@ -68,7 +68,6 @@ void reset_flow_state(Session& session) {
   session.file1.abandon();
   session.file2.abandon();
   session.data_directory.clear();
-  session.county_mode = false;
 }
 
 Next show_banner(Session& session) {
@@ -131,14 +130,8 @@ Next show_main_menu(Session& session) {
   c.print_line("            Select by number... ");
   for (;;) {
     std::string k = c.wait_key();
-    if (k == "1") {
-      session.county_mode = false;
-      return Next::kMoveRepair;
-    }
-    if (k == "2") {
-      session.county_mode = true;
-      return Next::kCountyRepair;
-    }
+    if (k == "1") return Next::kMoveRepair;
+    if (k == "2") return Next::kCountyRepair;
     if (k == "3") {
       session.close_files(stmt::kMenuQuit);
       return Next::kEnd;

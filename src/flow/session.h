@@ -1,5 +1,5 @@
 // The state of one run of the program: the console, the file system, the flow
-// state (data directory and county mode) and the two open files.
+// state (the data directory) and the two open files.
 #ifndef PLAXEL_FLOW_SESSION_H_
 #define PLAXEL_FLOW_SESSION_H_
 
@@ -33,8 +33,10 @@ struct Session {
   FileSystem& fs;
 
   // Flow state: lives for the whole program, emptied only by a reset.
+  // Which repair runs is the flow's state itself (kMoveRepair or
+  // kCountyRepair), so name resolution knows it from the request it is given
+  // and needs no flag that could be left behind from the last run.
   std::string data_directory;  // as typed, ending in a backslash once accepted
-  bool county_mode = false;
 
   RecordFile file1;  // the record file in hand: INDIV2.DAT, later MARR2.DAT
   RecordFile file2;  // NAME2.DAT
