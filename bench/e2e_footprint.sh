@@ -57,11 +57,7 @@ bench_restore large
 e2e_start 80 25
 e2e_wait_for "Press any key to continue..."
 banner=$(idle_share)
-e2e_keys Space
-e2e_wait_for "Enter drive:/path of PAF Data Files :"
-e2e_type large
-e2e_keys Enter
-e2e_wait_for "Select by number..."
+e2e_open_menu large
 menu=$(idle_share)
 bench_move
 peak_large=$(peak_kib)

@@ -50,12 +50,7 @@ bench_wait_for() {
 # E2E_DIR/NAME.
 bench_open_menu() {
   e2e_start 80 25
-  e2e_wait_for "Press any key to continue..."
-  e2e_keys Space
-  e2e_wait_for "Enter drive:/path of PAF Data Files :"
-  e2e_type "$1"
-  e2e_keys Enter
-  e2e_wait_for "Select by number..."
+  e2e_open_menu "$1"
 }
 
 # From the main menu: the move USA,USA from level 3 to level 4 with no event

@@ -35,9 +35,9 @@ int main() {
     plaxel::run_program(session);
   } catch (const plaxel::ProgramEnd&) {
     // Ctrl+C in line input, or a termination signal: end as the flow would.
+    session.file1.abandon();
+    session.file2.abandon();
+    console.present();
   }
-  session.file1.abandon();
-  session.file2.abandon();
-  console.present();
   return 0;
 }

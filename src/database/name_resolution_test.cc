@@ -75,6 +75,17 @@ class NameResolutionTest : public ::testing::Test {
     session.file2.open(fs, session.path_of("name2.dat"), kNameLength, 4400);
   }
 
+  // Resolves `request` with the files open as the county dialogue, or as
+  // start-up leaves them for a move, opens them.
+  Resolution resolve_county(CountyRequest& request) {
+    open_county_files();
+    return resolve_county_names(session, request);
+  }
+  Resolution resolve_move(MoveRequest& request) {
+    session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength, 720);
+    return resolve_move_names(session, request);
+  }
+
   // Rows 1 up to the cursor's row, without trailing blanks; a text longer
   // than 80 fills more than one row.
   std::vector<std::string> rows() const {
@@ -282,14 +293,7 @@ TEST_F(NameResolutionTest, ADamagedNameFileAbandonsWithNothingWritten) {
     dir.write(kNameFileName, damaged);
     console.clear();
     keys.press("x");
-    Resolution result;
-    if (c.county) {
-      open_county_files();
-      result = resolve_county_names(session, c.county_request);
-    } else {
-      session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength, 720);
-      result = resolve_move_names(session, c.request);
-    }
+    Resolution result = c.county ? resolve_county(c.county_request) : resolve_move(c.request);
     EXPECT_EQ(result, Resolution::kAbandoned) << c.what;
     EXPECT_EQ(rows(), shown({"", kDamaged, "", "Nothing has been changed.", "",
                              "Press any key to continue..."}))
@@ -347,14 +351,7 @@ TEST_F(NameResolutionTest, DamageOffEverySearchPathAbandonsARequestThatWouldAddA
     dir.write(kNameFileName, c.names);
     console.clear();
     keys.press("x");
-    Resolution result;
-    if (c.county) {
-      open_county_files();
-      result = resolve_county_names(session, c.county_request);
-    } else {
-      session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength, 720);
-      result = resolve_move_names(session, c.request);
-    }
+    Resolution result = c.county ? resolve_county(c.county_request) : resolve_move(c.request);
     EXPECT_EQ(result, c.result) << c.what;
     if (c.result == Resolution::kAbandoned) {
       EXPECT_EQ(rows(), shown({"", kDamaged, "", "Nothing has been changed.", "",

@@ -202,6 +202,17 @@ e2e_make_database() {
   head -c 21 /dev/zero >"$1/NAME2.DAT"
 }
 
+# With the program started: past the banner, FOLDER (relative to E2E_DIR) at
+# the directory prompt, on to the main menu.
+e2e_open_menu() {
+  e2e_wait_for "Press any key to continue..."
+  e2e_keys Enter
+  e2e_wait_for "Enter drive:/path of PAF Data Files :"
+  e2e_type "$1"
+  e2e_keys Enter
+  e2e_wait_for "Select by number..."
+}
+
 # From the main menu: menu choice 1, the levels LEVELS, no event excluded,
 # then each PAIR typed with Enter. Leaves the program at the next pair's
 # prompt, so that the caller types END (and times it, or not).

@@ -24,12 +24,7 @@ e2e_start_shell
 e2e_shell_run ./run-limited
 e2e_poll "the program to start" test -s "$E2E_DIR/plaxel.pid"
 E2E_PIDS+=("$(e2e_pid)")
-e2e_wait_for "Press any key to continue..."
-e2e_keys Enter
-e2e_wait_for "Enter drive:/path of PAF Data Files :"
-e2e_type paf
-e2e_keys Enter
-e2e_wait_for "Select by number..."
+e2e_open_menu paf
 e2e_move_request 3,4 USA,USA
 e2e_type END
 e2e_keys Enter

@@ -19,12 +19,7 @@ second_shows() {
 second_wait_for() { e2e_poll "\"$1\" in the second session" second_shows "$1"; }
 
 e2e_start
-e2e_wait_for "Press any key to continue..."
-e2e_keys Enter
-e2e_wait_for "Enter drive:/path of PAF Data Files :"
-e2e_type paf
-e2e_keys Enter
-e2e_wait_for "Select by number..."
+e2e_open_menu paf
 
 second new-session -d -s second -x 80 -y 25 -c "$E2E_DIR" \
   env LC_ALL=C.UTF-8 HISTFILE=/dev/null PS1="$E2E_PROMPT " bash --norc --noprofile -i
@@ -58,12 +53,7 @@ diff -r "$E2E_DIR/paf" "$E2E_DIR/original" >/dev/null && e2e_fail "the first pro
 
 # The same move by a program alone on a copy of the database.
 e2e_shell_run "\"$PLAXEL_BIN\""
-e2e_wait_for "Press any key to continue..."
-e2e_keys Enter
-e2e_wait_for "Enter drive:/path of PAF Data Files :"
-e2e_type alone
-e2e_keys Enter
-e2e_wait_for "Select by number..."
+e2e_open_menu alone
 move
 diff -r "$E2E_DIR/paf" "$E2E_DIR/alone" >/dev/null ||
   e2e_fail "the first program's repair differs from the same repair made alone"
