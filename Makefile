@@ -4,14 +4,16 @@ BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test sample bench clean
+.PHONY: all build configure run test sample bench clean
 
 all: build
 
-$(BUILD)/CMakeCache.txt:
+# Configured on every build, so that CMAKE_FLAGS given now reach a build
+# folder made before; with nothing changed CMake only checks its cache.
+configure:
 	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
 
-build: $(BUILD)/CMakeCache.txt
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 sample: build

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "database/sample_database.h"
-#include "platform/scoped_temp_dir.h"
+#include "tools/plaxel_sample/sample_database.h"
+#include "testing/scoped_temp_dir.h"
 
 namespace plaxel::bench {
 

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/scoped_temp_dir.h"
+#include "testing/scoped_temp_dir.h"
 
 namespace plaxel::bench {
 namespace {

@@ -29,20 +29,20 @@
 
 #include "bench/bench_database.h"
 #include "bench/io_floor.h"
-#include "bench/recording_file_system.h"
+#include "testing/recording_file_system.h"
 #include "console/console_screen.h"
 #include "county/county_pass.h"
 #include "county/county_request.h"
 #include "database/name_resolution.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
-#include "flow/failure.h"
+#include "platform/failure.h"
 #include "flow/session.h"
 #include "move/move_pass.h"
 #include "move/move_request.h"
-#include "platform/memory_file_system.h"
+#include "testing/memory_file_system.h"
 #include "platform/posix_file_system.h"
-#include "platform/scripted_backend.h"
+#include "testing/scripted_backend.h"
 
 namespace plaxel::bench {
 namespace {

@@ -11,10 +11,11 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 RUNS=${BENCH_RUNS:-5}
 LOGS=$BUILD/bench
 
-# A build folder configured before bench/ existed has no benchmark targets.
+# Without Google Benchmark the build leaves the benchmarks out; say so.
 if [[ ! -x $BUILD/bench/plaxel-bench ]]; then
-  cmake -S "$HERE/.." -B "$BUILD" -DPLAXEL_BENCH=ON >/dev/null
-  cmake --build "$BUILD"
+  echo "bench: $BUILD/bench/plaxel-bench was not built: install Google Benchmark" \
+    "(Debian: sudo apt-get install libbenchmark-dev) and run make bench again" >&2
+  exit 1
 fi
 
 run_part() {

@@ -28,15 +28,15 @@
 #include <vector>
 
 #include "console/console_screen.h"
-#include "database/change_audit.h"
+#include "testing/change_audit.h"
 #include "database/name_resolution.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
-#include "flow/failure.h"
+#include "platform/failure.h"
 #include "flow/session.h"
-#include "platform/faulty_file_system.h"
-#include "platform/memory_file_system.h"
-#include "platform/scripted_backend.h"
+#include "testing/faulty_file_system.h"
+#include "testing/memory_file_system.h"
+#include "testing/scripted_backend.h"
 
 namespace plaxel {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/scripted_backend.h"
+#include "testing/scripted_backend.h"
 
 namespace plaxel {
 namespace {

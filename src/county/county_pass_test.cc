@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "database/record_layout.h"
-#include "flow/failure.h"
-#include "platform/faulty_file_system.h"
+#include "platform/failure.h"
+#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
-#include "platform/scoped_temp_dir.h"
-#include "platform/scripted_backend.h"
+#include "testing/scoped_temp_dir.h"
+#include "testing/scripted_backend.h"
 
 namespace plaxel {
 namespace {

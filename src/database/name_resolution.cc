@@ -9,7 +9,7 @@
 
 #include "database/name_tree.h"
 #include "database/record_layout.h"
-#include "flow/failure.h"
+#include "platform/failure.h"
 
 namespace plaxel {
 

@@ -8,10 +8,10 @@
 
 #include "database/name_tree.h"
 #include "database/record_layout.h"
-#include "flow/failure.h"
+#include "platform/failure.h"
 #include "platform/posix_file_system.h"
-#include "platform/scoped_temp_dir.h"
-#include "platform/scripted_backend.h"
+#include "testing/scoped_temp_dir.h"
+#include "testing/scripted_backend.h"
 
 namespace plaxel {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/record_layout.h"
-#include "flow/failure.h"
+#include "platform/failure.h"
 
 namespace plaxel {
 

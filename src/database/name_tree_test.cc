@@ -5,10 +5,10 @@
 #include <filesystem>
 
 #include "database/record_layout.h"
-#include "flow/failure.h"
-#include "platform/faulty_file_system.h"
+#include "platform/failure.h"
+#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
-#include "platform/scoped_temp_dir.h"
+#include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "flow/failure.h"
+#include "platform/failure.h"
 
 namespace plaxel {
 

@@ -4,10 +4,10 @@
 
 #include <functional>
 
-#include "flow/failure.h"
-#include "platform/faulty_file_system.h"
+#include "platform/failure.h"
+#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
-#include "platform/scoped_temp_dir.h"
+#include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
 namespace {

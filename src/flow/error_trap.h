@@ -4,7 +4,7 @@
 #ifndef PLAXEL_FLOW_ERROR_TRAP_H_
 #define PLAXEL_FLOW_ERROR_TRAP_H_
 
-#include "flow/failure.h"
+#include "platform/failure.h"
 #include "flow/session.h"
 
 namespace plaxel {

@@ -7,7 +7,7 @@
 #include "database/name_resolution.h"
 #include "database/record_layout.h"
 #include "flow/error_trap.h"
-#include "flow/failure.h"
+#include "platform/failure.h"
 #include "move/move_dialogue.h"
 #include "move/move_pass.h"
 

@@ -10,10 +10,10 @@
 #include <fstream>
 #include <string>
 
-#include "flow/failure.h"
-#include "platform/faulty_file_system.h"
+#include "platform/failure.h"
+#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
-#include "platform/scripted_backend.h"
+#include "testing/scripted_backend.h"
 
 namespace plaxel {
 namespace {

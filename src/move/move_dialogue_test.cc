@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/scripted_backend.h"
+#include "testing/scripted_backend.h"
 
 namespace plaxel {
 namespace {

@@ -3,7 +3,7 @@
 #include <span>
 
 #include "database/record_layout.h"
-#include "flow/failure.h"
+#include "platform/failure.h"
 
 namespace plaxel {
 

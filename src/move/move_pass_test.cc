@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "database/record_layout.h"
-#include "flow/failure.h"
+#include "platform/failure.h"
 #include "platform/posix_file_system.h"
-#include "platform/scripted_backend.h"
+#include "testing/scripted_backend.h"
 
 namespace plaxel {
 namespace {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "flow/failure.h"
+#include "platform/failure.h"
 
 namespace plaxel {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "flow/failure.h"
-#include "platform/scoped_temp_dir.h"
+#include "platform/failure.h"
+#include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
 namespace {

@@ -1,0 +1,101 @@
+// A failure of a file or text operation, on its way to the one error trap.
+//
+// Every failure carries the failure code (what went wrong) and the statement
+// number (which step of the program failed). It is thrown where the failure is
+// found and caught only by the trap at the top of the flow, which never resumes
+// the failed step.
+#ifndef PLAXEL_PLATFORM_FAILURE_H_
+#define PLAXEL_PLATFORM_FAILURE_H_
+
+#include <stdexcept>
+#include <string>
+
+namespace plaxel {
+
+// Failure codes. The trap tests only the first four.
+namespace code {
+inline constexpr int kBadFileNumber = 52;
+inline constexpr int kFileNotFound = 53;
+inline constexpr int kPathFileAccess = 75;
+inline constexpr int kPathNotFound = 76;
+inline constexpr int kIllegalFunctionCall = 5;
+inline constexpr int kOverflow = 6;
+inline constexpr int kOutOfMemory = 7;
+inline constexpr int kDeviceIo = 57;
+inline constexpr int kDiskFull = 61;
+inline constexpr int kBadRecordNumber = 63;
+inline constexpr int kBadFileName = 64;
+inline constexpr int kTooManyFiles = 67;
+inline constexpr int kPermissionDenied = 70;
+}  // namespace code
+
+// Statement numbers of the steps that can fail. Each failing step has its own
+// number; 640 belongs to the existence test alone, because the trap keys on it.
+namespace stmt {
+// Start-up and menu.
+inline constexpr int kExistenceTest = 640;
+inline constexpr int kOpenIndividuals = 720;
+inline constexpr int kMenuQuit = 880;
+// Move: name resolution.
+inline constexpr int kOpenNameFile = 1960;
+inline constexpr int kFindFromWord = 2000;
+inline constexpr int kFindToWord = 2040;
+inline constexpr int kInsertToWord = 2080;
+inline constexpr int kMoveAbandonClose = 2120;
+inline constexpr int kMoveCheckLinks = 2160;
+// Move pass.
+inline constexpr int kMoveReopenIndividuals = 2720;
+inline constexpr int kMoveReadRecord = 3080;
+inline constexpr int kMoveRule = 3440;
+inline constexpr int kMoveWriteRecord = 3840;
+inline constexpr int kMoveCloseFile = 3960;
+inline constexpr int kMoveOpenMarriages = 4080;
+inline constexpr int kMoveFlushNameFile = 4120;
+// Completion prompt.
+inline constexpr int kCompletionClose = 4200;
+// County dialogue and its name resolution.
+inline constexpr int kCountyOpenNameFile = 4400;
+inline constexpr int kFindCity = 4440;
+inline constexpr int kFindState = 4480;
+inline constexpr int kFindCounty = 4520;
+inline constexpr int kInsertCounty = 4560;
+inline constexpr int kCountyAbandonClose = 4600;
+inline constexpr int kCountyCheckLinks = 4680;
+inline constexpr int kCountyReopenIndividuals = 4640;
+// County pass.
+inline constexpr int kCountyRecordCount = 4800;
+inline constexpr int kCountyReadRecord = 4840;
+inline constexpr int kCountyExamine = 4880;
+inline constexpr int kCountyReadExistingWord = 4920;
+inline constexpr int kCountyWriteRecord = 4960;
+inline constexpr int kCountyCloseIndividuals = 5000;
+inline constexpr int kCountyOpenMarriages = 5040;
+inline constexpr int kCountyFlush = 5080;
+// The database tool (plaxel-db): copying each file for reading.
+inline constexpr int kToolReadIndividuals = 7000;
+inline constexpr int kToolReadMarriages = 7040;
+inline constexpr int kToolReadNames = 7080;
+// The sample database tool.
+inline constexpr int kSampleWriteNames = 9000;
+inline constexpr int kSampleWriteRecords = 9040;
+}  // namespace stmt
+
+class Failure : public std::runtime_error {
+ public:
+  Failure(int failure_code, int statement)
+      : std::runtime_error("failure " + std::to_string(failure_code) + " at " +
+                           std::to_string(statement)),
+        code_(failure_code),
+        statement_(statement) {}
+
+  int code() const { return code_; }
+  int statement() const { return statement_; }
+
+ private:
+  int code_;
+  int statement_;
+};
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_PLATFORM_FAILURE_H_

@@ -1,0 +1,85 @@
+#include "testing/memory_file_system.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/failure.h"
+
+namespace plaxel {
+
+namespace {
+
+class MemoryFile : public File {
+ public:
+  explicit MemoryFile(std::shared_ptr<std::string> bytes) : bytes_(std::move(bytes)) {}
+
+  int size(std::uint64_t* length) override {
+    *length = bytes_->size();
+    return 0;
+  }
+
+  int read_at(std::uint64_t offset, void* data, std::size_t count, std::size_t* done) override {
+    *done = 0;
+    if (offset >= bytes_->size()) return 0;
+    *done = std::min<std::uint64_t>(count, bytes_->size() - offset);
+    std::memcpy(data, bytes_->data() + offset, *done);
+    return 0;
+  }
+
+  int write_at(std::uint64_t offset, const void* data, std::size_t count) override {
+    // A write past the end leaves a gap of zero bytes, as on a disk.
+    if (offset + count > bytes_->size()) bytes_->resize(offset + count, '\0');
+    std::memcpy(bytes_->data() + offset, data, count);
+    return 0;
+  }
+
+  int sync() override { return 0; }
+
+ private:
+  std::shared_ptr<std::string> bytes_;
+};
+
+}  // namespace
+
+std::string MemoryFileSystem::key_of(const std::string& path) {
+  std::string key;
+  for (char c : path) {
+    if (c == '/' || c == '\\') {
+      if (!key.empty() && key.back() == '/') continue;
+      key.push_back('/');
+    } else {
+      key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    }
+  }
+  return key;
+}
+
+void MemoryFileSystem::set_contents(const std::string& path, std::string bytes) {
+  auto& file = files_[key_of(path)];
+  if (file) {
+    *file = std::move(bytes);  // files open on it see the new bytes
+  } else {
+    file = std::make_shared<std::string>(std::move(bytes));
+  }
+}
+
+std::string MemoryFileSystem::contents(const std::string& path) const {
+  auto it = files_.find(key_of(path));
+  return it == files_.end() ? std::string() : *it->second;
+}
+
+bool MemoryFileSystem::exists(const std::string& path) const {
+  return files_.count(key_of(path)) != 0;
+}
+
+int MemoryFileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  auto it = files_.find(key_of(path));
+  if (it == files_.end()) {
+    if (mode == OpenMode::kReadOnly) return code::kFileNotFound;
+    it = files_.emplace(key_of(path), std::make_shared<std::string>()).first;
+  }
+  *file = std::make_unique<MemoryFile>(it->second);
+  return 0;
+}
+
+}  // namespace plaxel

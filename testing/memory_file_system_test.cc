@@ -1,0 +1,76 @@
+#include "testing/memory_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/failure.h"
+
+namespace plaxel {
+namespace {
+
+std::string read_all(File& file, std::uint64_t offset, std::size_t count) {
+  std::string bytes(count, '?');
+  std::size_t done = 99;
+  EXPECT_EQ(file.read_at(offset, bytes.data(), count, &done), 0);
+  bytes.resize(done);
+  return bytes;
+}
+
+TEST(MemoryFileSystemTest, ReadingAMissingFileFailsAndCreatesNothingWhileReadWriteCreatesIt) {
+  MemoryFileSystem fs;
+  std::unique_ptr<File> file;
+  EXPECT_EQ(fs.open("C:\\PAF\\NAME2.DAT", OpenMode::kReadOnly, &file), code::kFileNotFound);
+  EXPECT_EQ(file, nullptr);
+  EXPECT_FALSE(fs.exists("C:\\PAF\\NAME2.DAT"));
+
+  ASSERT_EQ(fs.open("C:\\PAF\\NAME2.DAT", OpenMode::kReadWrite, &file), 0);
+  std::uint64_t length = 7;
+  EXPECT_EQ(file->size(&length), 0);
+  EXPECT_EQ(length, 0u);
+  EXPECT_TRUE(fs.exists("C:\\PAF\\NAME2.DAT"));
+  EXPECT_EQ(fs.open("C:\\PAF\\NAME2.DAT", OpenMode::kReadOnly, &file), 0);
+}
+
+TEST(MemoryFileSystemTest, SeparatorsAndLetterCaseDoNotMatterButEveryOtherByteDoes) {
+  MemoryFileSystem fs;
+  fs.set_contents("C:\\PAF\\INDIV2.DAT", "abc");
+  for (const char* same : {"c:\\paf\\indiv2.dat", "C:/PAF/INDIV2.DAT", "C:\\\\PAF//Indiv2.dat"}) {
+    EXPECT_EQ(fs.contents(same), "abc") << same;
+  }
+  for (const char* other : {"C:\\PAF2\\INDIV2.DAT", "C:\\PAF\\INDIV2.DA", "D:\\PAF\\INDIV2.DAT",
+                            "C:\\PAF\\INDIV2.DAT "}) {
+    EXPECT_FALSE(fs.exists(other)) << other;
+  }
+}
+
+TEST(MemoryFileSystemTest, ReadsEndWithTheFileAndWritesOverwriteAppendOrLeaveAZeroGap) {
+  MemoryFileSystem fs;
+  fs.set_contents("A.DAT", "0123456789");
+  std::unique_ptr<File> file;
+  ASSERT_EQ(fs.open("a.dat", OpenMode::kReadWrite, &file), 0);
+  EXPECT_EQ(read_all(*file, 2, 3), "234");
+  EXPECT_EQ(read_all(*file, 8, 5), "89");  // fewer bytes when the file ends first
+  EXPECT_EQ(read_all(*file, 10, 4), "");
+  EXPECT_EQ(read_all(*file, 1000, 4), "");
+
+  ASSERT_EQ(file->write_at(3, "xy", 2), 0);
+  EXPECT_EQ(fs.contents("A.DAT"), "012xy56789");
+  ASSERT_EQ(file->write_at(9, "ZZZ", 3), 0);
+  EXPECT_EQ(fs.contents("A.DAT"), "012xy5678ZZZ");
+  ASSERT_EQ(file->write_at(14, "!", 1), 0);
+  EXPECT_EQ(fs.contents("A.DAT"), std::string("012xy5678ZZZ\0\0!", 15));
+  EXPECT_EQ(file->sync(), 0);
+}
+
+TEST(MemoryFileSystemTest, OpenFilesShareTheirBytesWithEachOtherAndWithSetContents) {
+  MemoryFileSystem fs;
+  std::unique_ptr<File> one, two;
+  ASSERT_EQ(fs.open("N.DAT", OpenMode::kReadWrite, &one), 0);
+  ASSERT_EQ(fs.open("n.dat", OpenMode::kReadOnly, &two), 0);
+  ASSERT_EQ(one->write_at(0, "word", 4), 0);
+  EXPECT_EQ(read_all(*two, 0, 10), "word");
+  fs.set_contents("N.DAT", "new");
+  EXPECT_EQ(read_all(*one, 0, 10), "new");
+}
+
+}  // namespace
+}  // namespace plaxel

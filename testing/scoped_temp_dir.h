@@ -1,0 +1,61 @@
+// ScopedTempDir: a fresh directory under $TMPDIR (or /tmp) for one test,
+// removed with everything in it when the object goes away. Also reads and
+// writes whole files in it, for building fixtures and comparing bytes.
+#ifndef PLAXEL_TESTING_SCOPED_TEMP_DIR_H_
+#define PLAXEL_TESTING_SCOPED_TEMP_DIR_H_
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace plaxel {
+
+class ScopedTempDir {
+ public:
+  ScopedTempDir() {
+    const char* base = std::getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/plaxel-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = name.data();
+  }
+  ~ScopedTempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  ScopedTempDir(const ScopedTempDir&) = delete;
+  ScopedTempDir& operator=(const ScopedTempDir&) = delete;
+
+  // The directory, without a trailing separator.
+  const std::string& path() const { return path_; }
+  // The directory as the program's data directory: ending in a backslash.
+  std::string data_directory() const { return path_ + "\\"; }
+  // The host path of `name` inside the directory.
+  std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + name);
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + name);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(file(name)); }
+
+ private:
+  std::string path_;
+};
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_TESTING_SCOPED_TEMP_DIR_H_

@@ -1,0 +1,208 @@
+// A repair killed at random moments of its pass leaves every record either
+// as it was or as the repair makes it, in pass order, and the name file
+// whole.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "testing/change_audit.h"
+#include "tools/plaxel_db/database_check.h"
+#include "tools/plaxel_sample/sample_database.h"
+#include "flow/program_flow.h"
+#include "testing/reliability_support.h"
+#include "platform/posix_file_system.h"
+#include "testing/scoped_temp_dir.h"
+#include "testing/scripted_backend.h"
+
+namespace plaxel {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace reliability;
+
+// Forwards to another file system and writes "s" to `fd` at the first write
+// to INDIV2.DAT: the first record the pass puts back, since name resolution
+// writes only NAME2.DAT.
+class PassStartSignal : public FileSystem {
+ public:
+  PassStartSignal(FileSystem& base, int fd) : base_(base), fd_(fd) {}
+
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    std::unique_ptr<File> opened;
+    if (int code = base_.open(path, mode, &opened)) return code;
+    const bool individuals = path.find("INDIV2.DAT") != std::string::npos;
+    *file = std::make_unique<Watched>(std::move(opened), individuals ? this : nullptr);
+    return 0;
+  }
+
+ private:
+  class Watched : public File {
+   public:
+    Watched(std::unique_ptr<File> base, PassStartSignal* owner)
+        : base_(std::move(base)), owner_(owner) {}
+    int size(std::uint64_t* length) override { return base_->size(length); }
+    int read_at(std::uint64_t offset, void* data, std::size_t count, std::size_t* done) override {
+      return base_->read_at(offset, data, count, done);
+    }
+    int write_at(std::uint64_t offset, const void* data, std::size_t count) override {
+      if (owner_ != nullptr) owner_->started();
+      return base_->write_at(offset, data, count);
+    }
+    int sync() override { return base_->sync(); }
+
+   private:
+    std::unique_ptr<File> base_;
+    PassStartSignal* owner_;
+  };
+
+  void started() {
+    if (told_) return;
+    (void)!::write(fd_, "s", 1);
+    told_ = true;
+  }
+
+  FileSystem& base_;
+  int fd_;
+  bool told_ = false;
+};
+
+// The repair under test: USA moved from level 3 to level 4 under a new word,
+// which name resolution adds to NAME2.DAT before the pass.
+void type_repair(ScriptedBackend& keys, const std::string& directory) {
+  type_start(keys, directory);
+  type_move(keys, 3, 4, {{"USA", "United States"}});
+  keys.press("q");  // at the completion prompt
+}
+
+struct Started {
+  pid_t pid = -1;
+  int ready_fd = -1;  // gives "s" when the pass starts and "e" when the program ends
+};
+
+// Forks a child that runs the whole program on `directory` with the repair's
+// keys and then ends; its status is 0 when the program ran to its end.
+Started start_repair(const std::string& directory) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {};
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    int status = 1;
+    try {
+      ScriptedBackend keys;
+      ConsoleScreen console(keys);
+      type_repair(keys, directory);
+      PosixFileSystem posix;
+      PassStartSignal files(posix, fds[1]);
+      Session session(console, files);
+      run_program(session);
+      (void)!::write(fds[1], "e", 1);
+      status = keys.script_done() ? 0 : 2;
+    } catch (...) {
+      status = 3;
+    }
+    ::_exit(status);
+  }
+  ::close(fds[1]);
+  return {pid, fds[0]};
+}
+
+// Blocks until the child tells `what` ("s" or "e"); false when it ended
+// first.
+bool wait_for(const Started& child, char what) {
+  char byte;
+  ssize_t n;
+  do {
+    n = ::read(child.ready_fd, &byte, 1);
+  } while (n < 0 && errno == EINTR);
+  return n == 1 && byte == what;
+}
+
+int wait_for_end(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands) {
+  constexpr int kTrials = 24;
+  constexpr std::uint32_t kSeed = 20240611;
+
+  ScopedTempDir base;
+  LargeOptions options;
+  // Large enough that a kill lands in the pass, small enough for a quick
+  // test; fewer words than the most, so that the new one fits.
+  options.individuals = 30000;
+  options.marriages = 12000;
+  options.words = 5000;
+  PosixFileSystem posix;
+  write_large_database(posix, base.path(), options);
+  const DatabaseSnapshot before = snapshot_of(base.path());
+  ASSERT_TRUE(check_database(before).sound());
+
+  // The repair run to its end shows what it makes of each record, and how
+  // long its pass takes.
+  ScopedTempDir reference;
+  copy_database(base.path(), reference.path());
+  Started run = start_repair(reference.data_directory());
+  ASSERT_TRUE(wait_for(run, 's'));
+  const Clock::time_point pass_start = Clock::now();
+  ASSERT_TRUE(wait_for(run, 'e'));
+  const auto pass_time =
+      std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pass_start);
+  ::close(run.ready_fd);
+  int status = wait_for_end(run.pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const DatabaseSnapshot repaired = snapshot_of(reference.path());
+  ASSERT_TRUE(check_database(repaired).sound());
+  ASSERT_EQ(repaired.names.record_count(), before.names.record_count() + 1);
+
+  std::mt19937 random(kSeed);
+  // Some kills are meant to come after the pass, which must then be whole.
+  long longest_delay_us = pass_time.count() * 11 / 10;
+  int mid_pass = 0, finished = 0;
+  long records_changed = 0;
+  for (int trial = 1; trial <= kTrials; ++trial) {
+    ScopedTempDir copy;
+    copy_database(base.path(), copy.path());
+    const long delay = std::uniform_int_distribution<long>(0, longest_delay_us)(random);
+    Started child = start_repair(copy.data_directory());
+    ASSERT_TRUE(wait_for(child, 's')) << "trial " << trial;
+    std::this_thread::sleep_for(std::chrono::microseconds(delay));
+    ::kill(child.pid, SIGKILL);
+    ::close(child.ready_fd);
+    status = wait_for_end(child.pid);
+    if (WIFEXITED(status)) {
+      ++finished;
+      // The pass took less than the reference run, which a busy machine may
+      // have slowed: later kills come sooner.
+      longest_delay_us = std::max(delay, 1000L);
+    }
+
+    const DatabaseSnapshot seen = snapshot_of(copy.path());
+    const AuditReport audit = audit_interrupted_repair(before, repaired, seen);
+    EXPECT_TRUE(audit.clean()) << "trial " << trial << " (seed " << kSeed << "), killed " << delay
+                               << " us into the pass:\n"
+                               << audit.summary();
+    if (audit.repaired > 0 && audit.pending > 0) ++mid_pass;
+    records_changed = audit.repaired + audit.pending;
+  }
+  std::cout << "[ summary  ] " << kTrials << " kills over a pass of " << pass_time.count() / 1000
+            << " ms (" << records_changed << " records to change): " << mid_pass << " mid-pass, "
+            << finished << " after the program ended\n";
+  // Most kills must land inside the pass, or the test proves little.
+  EXPECT_GE(mid_pass, kTrials / 2);
+}
+
+}  // namespace
+}  // namespace plaxel

@@ -1,0 +1,105 @@
+// The plaxel-db program as a user runs it: the built binary (from the build
+// directory), its standard output and error, and its exit status.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <string>
+
+#include "testing/scoped_temp_dir.h"
+
+namespace plaxel {
+namespace {
+
+struct ToolRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& text) {
+  std::string q = "'";
+  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+std::string tool_path(const std::string& name) {
+  return std::string(PLAXEL_TOOLS_DIR) + "/" + name;
+}
+
+// Runs the program `name` of the build directory with `args`.
+ToolRun run_tool(const ScopedTempDir& scratch, const std::string& name, const std::string& args) {
+  std::string command = quoted(tool_path(name)) + " " + args + " >" + quoted(scratch.file("out")) +
+                        " 2>" + quoted(scratch.file("err")) + " </dev/null";
+  int raw = std::system(command.c_str());
+  int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  return {status, scratch.read("out"), scratch.read("err")};
+}
+
+class PlaxelDbProgramTest : public ::testing::Test {
+ protected:
+  // A build of the unit tests alone (as under the sanitizers) has no programs
+  // to run.
+  void SetUp() override {
+    if (!built("plaxel-db")) GTEST_SKIP() << tool_path("plaxel-db") << " is not built";
+  }
+  static bool built(const std::string& name) {
+    return ::access(tool_path(name).c_str(), X_OK) == 0;
+  }
+  ToolRun db(const std::string& args) { return run_tool(scratch_, "plaxel-db", args); }
+  ScopedTempDir scratch_;
+  ScopedTempDir data_;
+};
+
+TEST_F(PlaxelDbProgramTest, HelpAndMistakesAndUnreadableDirectories) {
+  ToolRun help = db("--help");
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("usage: plaxel-db places [--all] DIR\n", 0), 0u) << help.out;
+
+  ToolRun wrong = db("places");
+  EXPECT_EQ(wrong.status, 2);
+  EXPECT_EQ(wrong.out, "");
+  EXPECT_EQ(wrong.err, "plaxel-db: places takes one directory (try plaxel-db --help)\n");
+
+  ToolRun missing = db("check " + quoted(data_.file("gone")));
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err, "plaxel-db: " + data_.file("gone") + ": no such directory\n");
+}
+
+TEST_F(PlaxelDbProgramTest, TheSampleDatabaseIsSoundAndListsItsPlaces) {
+  if (!built("plaxel-sample")) GTEST_SKIP() << tool_path("plaxel-sample") << " is not built";
+  ToolRun made = run_tool(scratch_, "plaxel-sample", quoted(data_.file("sample")));
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string dir = quoted(data_.file("sample"));
+
+  ToolRun check = db("check " + dir);
+  EXPECT_EQ(check.status, 0) << check.out;
+  EXPECT_EQ(check.out.rfind("sound: ", 0), 0u) << check.out;
+  EXPECT_EQ(check.err, "");
+
+  ToolRun places = db("places " + dir);
+  EXPECT_EQ(places.status, 0) << places.err;
+  std::istringstream lines(places.out);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    int tabs = 0;
+    for (char c : line) tabs += c == '\t';
+    ASSERT_EQ(tabs, 6) << line;
+    ASSERT_TRUE(line[0] == 'I' || line[0] == 'M') << line;
+    ASSERT_EQ(line.find('#'), std::string::npos) << "a level with no word: " << line;
+  }
+  EXPECT_GT(count, 100);
+
+  // A copy compared with itself shows no change.
+  ToolRun same = db("diff " + dir + " " + dir);
+  EXPECT_EQ(same.status, 0);
+  EXPECT_NE(same.out.find("; 0 in all\n"), std::string::npos) << same.out;
+}
+
+}  // namespace
+}  // namespace plaxel

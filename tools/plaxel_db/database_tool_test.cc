@@ -1,0 +1,246 @@
+#include "tools/plaxel_db/database_tool.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <sstream>
+
+#include "testing/database_fixture.h"
+#include "platform/failure.h"
+#include "testing/faulty_file_system.h"
+#include "platform/posix_file_system.h"
+#include "testing/scoped_temp_dir.h"
+
+namespace plaxel {
+namespace {
+
+// Forwards to another file system and remembers the mode of every open.
+class ModeRecorder : public FileSystem {
+ public:
+  explicit ModeRecorder(FileSystem& base) : base_(base) {}
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    modes.push_back(mode);
+    return base_.open(path, mode, file);
+  }
+  std::vector<OpenMode> modes;
+
+ private:
+  FileSystem& base_;
+};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome run(FileSystem& fs, const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  int status = run_database_tool(args, fs, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A small sound database: one county missing in one place.
+DatabaseFixture small_database() {
+  DatabaseFixture db;
+  db.add_word("Boston");         // 1
+  db.add_word("Massachusetts");  // 2
+  db.add_word("Suffolk");        // 3
+  db.set_links(1, 0, 2);
+  db.set_links(2, 0, 3);
+  db.add_individual({1, 3, 2, 0}, {1, 0, 2, 0});
+  db.add_marriage({1, 0, 2, 0});
+  return db;
+}
+
+class DatabaseToolTest : public ::testing::Test {
+ protected:
+  Outcome run(const std::vector<std::string>& args) { return plaxel::run(posix_, args); }
+  PosixFileSystem posix_;
+  ScopedTempDir dir_;
+};
+
+TEST_F(DatabaseToolTest, HelpGoesToStandardOutput) {
+  for (const char* help : {"--help", "-h"}) {
+    Outcome o = run({help});
+    EXPECT_EQ(o.status, kToolOk);
+    EXPECT_EQ(o.out, database_tool_help());
+    EXPECT_EQ(o.err, "");
+  }
+  EXPECT_NE(std::string(database_tool_help()).find("plaxel-db diff OLD_DIR NEW_DIR"),
+            std::string::npos);
+}
+
+TEST_F(DatabaseToolTest, AWrongCommandIsOneLineOnStandardErrorWithStatus2) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  const Case cases[] = {
+      {{}, "no command given"},
+      {{"list", "d"}, "unknown command list"},
+      {{"places"}, "places takes one directory"},
+      {{"check", "a", "b"}, "check takes one directory"},
+      {{"diff", "a"}, "diff takes two directories"},
+      {{"check", "--all", "d"}, "--all belongs to places only"},
+      {{"places", "--every", "d"}, "unknown option --every"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.status, kToolError) << c.message;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, std::string("plaxel-db: ") + c.message + " (try plaxel-db --help)\n");
+  }
+}
+
+TEST_F(DatabaseToolTest, FilesThatCannotBeReadAreNamedInOneLine) {
+  small_database().write_to(dir_);
+  ScopedTempDir other;
+  small_database().write_to(other);
+  ::unlink(other.file(kMarriageFileName).c_str());
+  ScopedTempDir odd;
+  odd.write(kIndividualFileName, "");
+  odd.write(kMarriageFileName, "");
+  ::mkdir(odd.file(kNameFileName).c_str(), 0755);  // a directory where a file belongs
+
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::string missing = dir_.file("nothing-here");
+  const Case cases[] = {
+      {{"places", missing}, missing + ": no such directory"},
+      {{"check", other.path()}, other.file(kMarriageFileName) + ": no such file"},
+      {{"check", odd.path()}, odd.file(kNameFileName) + ": cannot be read: access denied"},
+      // The second directory of a diff is the one named.
+      {{"diff", dir_.path(), other.path()}, other.file(kMarriageFileName) + ": no such file"},
+  };
+  for (const Case& c : cases) {
+    Outcome o = run(c.args);
+    EXPECT_EQ(o.status, kToolError) << c.message;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "plaxel-db: " + c.message + "\n");
+  }
+
+  FaultyFileSystem faulty(posix_);
+  faulty.fail(FileOperation::kRead, code::kDeviceIo, 1, false, kNameFileName);
+  Outcome o = plaxel::run(faulty, {"places", dir_.path()});
+  EXPECT_EQ(o.status, kToolError);
+  EXPECT_EQ(o.err, "plaxel-db: " + dir_.file(kNameFileName) + ": cannot be read (failure 57)\n");
+}
+
+TEST_F(DatabaseToolTest, FileNamesMatchWithoutRegardToLetterCase) {
+  DatabaseFixture db = small_database();
+  dir_.write("indiv2.dat", db.individuals_bytes());
+  dir_.write("Marr2.Dat", db.marriages_bytes());
+  dir_.write("name2.DAT", db.names_bytes());
+  Outcome o = run({"places", dir_.path() + "/"});
+  EXPECT_EQ(o.status, kToolOk) << o.err;
+  EXPECT_EQ(o.out,
+            "I\t1\tBIRT\tBoston\tSuffolk\tMassachusetts\t\n"
+            "I\t1\tCHR\tBoston\t\tMassachusetts\t\n"
+            "M\t1\tMARR\tBoston\t\tMassachusetts\t\n");
+}
+
+TEST_F(DatabaseToolTest, CheckTellsSoundFromUnsoundByItsStatus) {
+  small_database().write_to(dir_);
+  Outcome sound = run({"check", dir_.path()});
+  EXPECT_EQ(sound.status, kToolOk);
+  EXPECT_EQ(sound.out, "sound: 1 individual, 1 marriage, 3 words, 3 places\n");
+
+  DatabaseFixture damaged = small_database();
+  damaged.add_marriage({0, 0, 7, 0});
+  damaged.write_to(dir_);
+  Outcome unsound = run({"check", dir_.path()});
+  EXPECT_EQ(unsound.status, kToolUnsound);
+  EXPECT_EQ(unsound.err, "");
+  EXPECT_EQ(unsound.out,
+            "MARR2.DAT record 3 (MRIN 2) MARR level 3: name number 7 leads to no word "
+            "(NAME2.DAT has 4 records)\n"
+            "1 problem found\n");
+}
+
+TEST_F(DatabaseToolTest, DiffShowsWhatChangedBetweenTwoDirectories) {
+  small_database().write_to(dir_);
+  // The same database after a county insertion with a new word.
+  DatabaseFixture repaired;
+  for (const char* word : {"Boston", "Massachusetts", "Suffolk", "Worcester"})
+    repaired.add_word(word);
+  repaired.set_links(1, 0, 2);
+  repaired.set_links(2, 0, 3);
+  repaired.set_links(3, 0, 4);
+  repaired.add_individual({1, 3, 2, 0}, {1, 3, 2, 0});
+  repaired.add_marriage({1, 4, 2, 0});
+  ScopedTempDir copy;
+  repaired.write_to(copy);
+
+  Outcome o = run({"diff", dir_.path(), copy.path()});
+  EXPECT_EQ(o.status, kToolOk) << o.err;
+  EXPECT_EQ(o.out,
+            "I 1 CHR  Boston, , Massachusetts -> Boston, Suffolk, Massachusetts\n"
+            "M 1 MARR  Boston, , Massachusetts -> Boston, Worcester, Massachusetts\n"
+            "Words added to NAME2.DAT: 1\n"
+            "  4 Worcester\n"
+            "Changed places: BIRT 0, CHR 1, DEAT 0, BURI 0, MARR 1; 2 in all\n");
+}
+
+// Every subcommand, on sound and damaged files: each open is for reading
+// only, nothing is written or synced, and every byte and time stays.
+TEST_F(DatabaseToolTest, NoSubcommandChangesAnyFile) {
+  DatabaseFixture damaged = small_database();
+  damaged.set_links(3, 1, 0);  // a loop
+  damaged.append_to_names("xy");
+  damaged.add_individual({0, 99, 0, 0});
+  ScopedTempDir other;
+  damaged.write_to(other);
+  small_database().write_to(dir_);
+
+  const std::vector<std::string> files = {kIndividualFileName, kMarriageFileName, kNameFileName};
+  struct Saved {
+    std::string bytes;
+    timespec mtime;
+  };
+  auto save = [&](const ScopedTempDir& d) {
+    std::vector<Saved> saved;
+    for (const std::string& f : files) {
+      // An old time, so that any write would move it.
+      timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+      ::utimensat(AT_FDCWD, d.file(f).c_str(), times, 0);
+      struct stat st;
+      ::stat(d.file(f).c_str(), &st);
+      saved.push_back({d.read(f), st.st_mtim});
+    }
+    return saved;
+  };
+  std::vector<Saved> before[2] = {save(dir_), save(other)};
+
+  FaultyFileSystem counting(posix_);
+  ModeRecorder recorder(counting);
+  const std::vector<std::vector<std::string>> commands = {
+      {"places", dir_.path()}, {"places", "--all", other.path()},   {"check", dir_.path()},
+      {"check", other.path()}, {"diff", dir_.path(), other.path()},
+  };
+  for (const auto& args : commands) {
+    Outcome o = plaxel::run(recorder, args);
+    EXPECT_NE(o.status, kToolError) << args[0] << ": " << o.err;
+  }
+  EXPECT_EQ(recorder.modes.size(), 18u);  // three files per directory read
+  for (OpenMode mode : recorder.modes) EXPECT_EQ(mode, OpenMode::kReadOnly);
+  EXPECT_EQ(counting.calls(FileOperation::kWrite), 0);
+  EXPECT_EQ(counting.calls(FileOperation::kSync), 0);
+
+  const ScopedTempDir* dirs[2] = {&dir_, &other};
+  for (int d = 0; d < 2; ++d) {
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      struct stat st;
+      ::stat(dirs[d]->file(files[f]).c_str(), &st);
+      EXPECT_EQ(dirs[d]->read(files[f]), before[d][f].bytes) << files[f];
+      EXPECT_EQ(st.st_mtim.tv_sec, before[d][f].mtime.tv_sec) << files[f];
+      EXPECT_EQ(st.st_mtim.tv_nsec, before[d][f].mtime.tv_nsec) << files[f];
+    }
+  }
+}
+
+}  // namespace
+}  // namespace plaxel
