@@ -31,13 +31,5 @@ int main() {
   plaxel::ConsoleScreen console(*terminal);
   plaxel::PosixFileSystem files;
   plaxel::Session session(console, files);
-  try {
-    plaxel::run_program(session);
-  } catch (const plaxel::ProgramEnd&) {
-    // Ctrl+C in line input, or a termination signal: end as the flow would.
-    session.file1.abandon();
-    session.file2.abandon();
-    console.present();
-  }
-  return 0;
+  return plaxel::run_program(session);
 }

@@ -155,7 +155,7 @@ std::string ConsoleScreen::read_line(std::string_view prompt) {
       print("*Break*");
       line_end();
       present();
-      throw ProgramEnd{};
+      throw Failure::end_request(0);
     }
     if (c == kBackspace) {
       if (line.empty()) continue;

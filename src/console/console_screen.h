@@ -47,7 +47,7 @@ class ConsoleScreen {
 
   // Prompted line input with echo: printable keys, Backspace, Enter; at most
   // 255 characters, a further key is refused with a beep. Returns the line as
-  // typed. Ctrl+C writes "*Break*" and throws ProgramEnd.
+  // typed. Ctrl+C writes "*Break*" and throws Failure::end_request(0).
   std::string read_line(std::string_view prompt);
 
   // Accepts a line of `count` comma-separated whole numbers after the prompt

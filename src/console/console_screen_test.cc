@@ -155,7 +155,13 @@ TEST_F(ConsoleScreenTest, ReadLineRefusesThe256thCharacterWithABeep) {
 TEST_F(ConsoleScreenTest, CtrlCInLineInputWritesBreakAndEndsTheProgram) {
   keys.type("C:\\P");
   keys.press(key::kCtrlC);
-  EXPECT_THROW(console.read_line("Dir: "), ProgramEnd);
+  try {
+    console.read_line("Dir: ");
+    ADD_FAILURE() << "the line was delivered";
+  } catch (const Failure& end) {
+    EXPECT_TRUE(end.is_end_request());
+    EXPECT_EQ(end.signal_number(), 0);
+  }
   EXPECT_EQ(row(1), "Dir: C:\\P*Break*");
 }
 

@@ -13,6 +13,12 @@ void close_quietly(Session& session) {
 }  // namespace
 
 Next handle_failure(Session& session, const Failure& failure) {
+  if (failure.is_end_request()) {
+    // Asked to end: the screen stays as it is, the files are let go.
+    close_quietly(session);
+    if (failure.signal_number() != 0) session.exit_status = 128 + failure.signal_number();
+    return Next::kEnd;
+  }
   switch (failure.code()) {
     case code::kBadFileNumber:
     case code::kFileNotFound:

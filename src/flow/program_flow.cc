@@ -50,7 +50,7 @@ Next step(Session& session, Next next) {
 }
 }  // namespace
 
-void run_program(Session& session) {
+int run_program(Session& session) {
   Next next = Next::kBanner;
   while (next != Next::kEnd) {
     try {
@@ -62,6 +62,7 @@ void run_program(Session& session) {
   session.file1.abandon();
   session.file2.abandon();
   session.console.present();
+  return session.exit_status;
 }
 
 void reset_flow_state(Session& session) {

@@ -9,9 +9,11 @@
 
 namespace plaxel {
 
-// Runs the program from the banner until it ends. Returns normally for every
-// end of the flow; ProgramEnd (Ctrl+C, a signal) passes through.
-void run_program(Session& session);
+// Runs the program from the banner until it ends, and returns its exit
+// status: 0 for every end the dialogue describes, 128 + the signal number for
+// an end asked for from outside (a termination signal, Ctrl+C where no line
+// input takes it).
+int run_program(Session& session);
 
 // Closes files 1 and 2 and empties the flow state.
 void reset_flow_state(Session& session);

@@ -157,7 +157,7 @@ TEST_F(FlowTest, CtrlCAtTheDirectoryPromptWritesBreakAndEnds) {
   keys_.type("C:");
   keys_.press(key::kCtrlC);
   Session session(console_, posix_);
-  EXPECT_THROW(run_program(session), ProgramEnd);
+  EXPECT_EQ(run_program(session), 0);
   EXPECT_EQ(row(3), "Enter drive:/path of PAF Data Files : C:*Break*");
 }
 

@@ -38,6 +38,8 @@ struct Session {
   // and needs no flag that could be left behind from the last run.
   std::string data_directory;  // as typed, ending in a backslash once accepted
 
+  int exit_status = 0;  // what the program returns when the flow ends
+
   RecordFile file1;  // the record file in hand: INDIV2.DAT, later MARR2.DAT
   RecordFile file2;  // NAME2.DAT
 

@@ -6,6 +6,8 @@
 #include <array>
 #include <string>
 
+#include "platform/failure.h"
+
 namespace plaxel {
 
 inline constexpr int kScreenRows = 25;
@@ -19,11 +21,6 @@ struct ScreenImage {
   int cursor_column = 1;
 };
 
-// Thrown by a backend when the program must end at once (the terminal went
-// away, or a termination signal arrived), and by the console on Ctrl+C in line
-// input. Only main catches it; it is not a failure and the trap never sees it.
-struct ProgramEnd {};
-
 class ConsoleBackend {
  public:
   virtual ~ConsoleBackend() = default;
@@ -32,10 +29,12 @@ class ConsoleBackend {
   // (Enter 13, Esc 27, Backspace 8, other bytes as code page 437), or
   // character 0 and the PC scan code for an extended key. Waits at most
   // `timeout_ms` milliseconds (negative: no limit, sleeping, never spinning)
-  // and returns the empty text when no key came.
+  // and returns the empty text when no key came. Throws
+  // Failure::end_request when the program must end at once (a termination
+  // signal, the terminal gone).
   virtual std::string read_key(int timeout_ms) = 0;
 
-  // Shows the frame.
+  // Shows the frame; may throw as read_key does.
   virtual void present(const ScreenImage& image) = 0;
 
   // A short beep, for a refused key.

@@ -179,7 +179,7 @@ CursesTerminal::~CursesTerminal() {
 void CursesTerminal::check_signals() {
   if (g_end_signal != 0 && !ending_) {
     ending_ = true;
-    throw ProgramEnd{};
+    throw Failure::end_request(g_end_signal);
   }
 }
 
@@ -217,7 +217,7 @@ std::string CursesTerminal::read_key(int timeout_ms) {
       if (!unlimited && Clock::now() >= deadline) return {};
       if (wait_error != EINTR && input_hung_up()) {
         ending_ = true;
-        throw ProgramEnd{};
+        throw Failure::end_request(SIGHUP);
       }
       continue;
     }

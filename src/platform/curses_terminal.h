@@ -6,8 +6,8 @@
 // as their code page 437 byte (refused with a beep when there is none).
 // Waiting for a key sleeps. A terminal smaller than 80x25 shows a notice until
 // it is large enough; keys typed meanwhile wait until then. SIGTERM, SIGHUP
-// and SIGINT end the program through ProgramEnd at the next key wait or frame,
-// as does a terminal that hangs up.
+// and SIGINT end the program through Failure::end_request at the next key
+// wait or frame, as does a terminal that hangs up (as SIGHUP).
 #ifndef PLAXEL_PLATFORM_CURSES_TERMINAL_H_
 #define PLAXEL_PLATFORM_CURSES_TERMINAL_H_
 
@@ -54,10 +54,10 @@ class CursesTerminal : public ConsoleBackend {
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-  // Throws ProgramEnd once a termination signal has arrived or the terminal
-  // has hung up.
+  // Throws Failure::end_request once a termination signal has arrived or the
+  // terminal has hung up.
   std::string read_key(int timeout_ms) override;
-  // Keeps the frame and draws it; throws ProgramEnd, after keeping the frame,
+  // Keeps the frame and draws it; throws as read_key, after keeping the frame,
   // once a termination signal has arrived.
   void present(const ScreenImage& image) override;
   void beep() override;
@@ -72,7 +72,7 @@ class CursesTerminal : public ConsoleBackend {
 
   ScreenImage frame_{};
   bool have_frame_ = false;
-  // Set once ProgramEnd has been thrown for a signal, so the final frame and
+  // Set once the end request has been thrown for a signal, so the final frame and
   // the restore in main and the destructor are not interrupted again.
   bool ending_ = false;
   // Keys typed while the terminal is too small to show the frame.

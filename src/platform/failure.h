@@ -27,6 +27,8 @@ inline constexpr int kBadRecordNumber = 63;
 inline constexpr int kBadFileName = 64;
 inline constexpr int kTooManyFiles = 67;
 inline constexpr int kPermissionDenied = 70;
+// Not in the failure table: the program was asked to end (see end_request).
+inline constexpr int kEndRequest = -1;
 }  // namespace code
 
 // Statement numbers of the steps that can fail. Each failing step has its own
@@ -71,13 +73,6 @@ inline constexpr int kCountyWriteRecord = 4960;
 inline constexpr int kCountyCloseIndividuals = 5000;
 inline constexpr int kCountyOpenMarriages = 5040;
 inline constexpr int kCountyFlush = 5080;
-// The database tool (plaxel-db): copying each file for reading.
-inline constexpr int kToolReadIndividuals = 7000;
-inline constexpr int kToolReadMarriages = 7040;
-inline constexpr int kToolReadNames = 7080;
-// The sample database tool.
-inline constexpr int kSampleWriteNames = 9000;
-inline constexpr int kSampleWriteRecords = 9040;
 }  // namespace stmt
 
 class Failure : public std::runtime_error {
@@ -88,12 +83,26 @@ class Failure : public std::runtime_error {
         code_(failure_code),
         statement_(statement) {}
 
+  // Not a failure of any step: the program is to end now. `signal_number` is
+  // the signal that asked for it (SIGTERM, SIGHUP, SIGINT; SIGINT also for
+  // Ctrl+C where no line input takes it), or 0 for an end that the dialogue
+  // itself describes ("*Break*" in line input). It travels to the trap like a
+  // failure, so that every way out is the trap's.
+  static Failure end_request(int signal_number) {
+    Failure f(code::kEndRequest, 0);
+    f.signal_ = signal_number;
+    return f;
+  }
+
   int code() const { return code_; }
   int statement() const { return statement_; }
+  bool is_end_request() const { return code_ == code::kEndRequest; }
+  int signal_number() const { return signal_; }
 
  private:
   int code_;
   int statement_;
+  int signal_ = 0;
 };
 
 }  // namespace plaxel

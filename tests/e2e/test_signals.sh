@@ -1,5 +1,6 @@
 # A termination signal ends the program wherever it waits, restores the
-# terminal and leaves the last screen above the shell prompt, exit status 0.
+# terminal and leaves the last screen above the shell prompt, exit status 128
+# + the signal number.
 source "$(dirname "$0")/lib.sh" "$@"
 
 e2e_make_database "$E2E_DIR/paf"
@@ -29,7 +30,8 @@ for c in "${cases[@]}"; do
   fi
   kill -"$signal" "$(e2e_pid)"
   e2e_wait_exit
-  [[ $E2E_EXIT == 0 ]] || e2e_fail "SIG$signal at the $place: exit status $E2E_EXIT"
+  want=$((128 + $(kill -l "$signal")))
+  [[ $E2E_EXIT == "$want" ]] || e2e_fail "SIG$signal at the $place: exit status $E2E_EXIT, not $want"
   e2e_expect_kept_tail "$last"
   # The shell is usable again: the terminal was given back in its own modes.
   e2e_type 'echo "typed-$((6 * 7))"'

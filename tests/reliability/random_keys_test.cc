@@ -202,10 +202,10 @@ TEST(RandomKeysTest, NoStreamCrashesOrSpinsAndEveryChangeIsOneARepairCanMake) {
       Session session(console, passes);
       try {
         run_program(session);
+        // Only Ctrl+C in a line input ends a run with this row.
+        if (console.row(console.cursor_row() - 1).find("*Break*") != std::string::npos) ++ctrl_c;
       } catch (const StreamEnded&) {
         stream_left = false;
-      } catch (const ProgramEnd&) {
-        ++ctrl_c;
       } catch (const ScriptExhausted& e) {
         ADD_FAILURE() << "stream " << seed << ": " << e.what() << "\n"
                       << screen_text(console) << "keys: " << shown(stream);

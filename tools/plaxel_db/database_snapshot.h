@@ -11,6 +11,13 @@
 
 namespace plaxel {
 
+// Statement numbers of the reads, for the one-line message of a failure.
+namespace stmt {
+inline constexpr int kToolReadIndividuals = 7000;
+inline constexpr int kToolReadMarriages = 7040;
+inline constexpr int kToolReadNames = 7080;
+}  // namespace stmt
+
 struct DatabaseSnapshot {
   RecordSnapshot individuals{kIndividualLength};
   RecordSnapshot marriages{kMarriageLength};

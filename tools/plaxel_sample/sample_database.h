@@ -23,6 +23,12 @@
 
 namespace plaxel {
 
+// Statement numbers of the writes, for the one-line message of a failure.
+namespace stmt {
+inline constexpr int kSampleWriteNames = 9000;
+inline constexpr int kSampleWriteRecords = 9040;
+}  // namespace stmt
+
 struct PlaceCount {
   long individual = 0;  // event places of INDIV2.DAT
   long marriage = 0;    // places of MARR2.DAT
