@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "tools/plaxel_sample/sample_database.h"
 #include "testing/scoped_temp_dir.h"
+#include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel::bench {
 

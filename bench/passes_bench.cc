@@ -29,19 +29,21 @@
 
 #include "bench/bench_database.h"
 #include "bench/io_floor.h"
-#include "testing/recording_file_system.h"
 #include "console/console_screen.h"
 #include "county/county_pass.h"
 #include "county/county_request.h"
-#include "database/name_resolution.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
-#include "platform/failure.h"
+#include "flow/program_flow.h"
+#include "flow/repair_names.h"
 #include "flow/session.h"
+#include "move/move_names.h"
 #include "move/move_pass.h"
 #include "move/move_request.h"
-#include "testing/memory_file_system.h"
+#include "platform/failure.h"
 #include "platform/posix_file_system.h"
+#include "testing/memory_file_system.h"
+#include "testing/recording_file_system.h"
 #include "testing/scripted_backend.h"
 
 namespace plaxel::bench {
@@ -76,9 +78,8 @@ double seconds_since(Clock::time_point start) {
 // leaves it.
 struct ProgramRun {
   ProgramRun(FileSystem& fs, const BenchDatabase& db) : console(backend), session(console, fs) {
-    session.data_directory = db.data_directory();
-    session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength,
-                       stmt::kOpenIndividuals);
+    session.db.directory = db.data_directory();
+    session.db.open_file1(kIndividualFileName, kIndividualLength, stmt::kOpenIndividuals);
   }
 
   // The database's move request, resolved; file 2 is left open.
@@ -91,7 +92,7 @@ struct ProgramRun {
     request.pairs[0].from_word = std::string(example.from_word);
     request.pairs[0].to_word = std::string(example.to_word);
     request.pair_count = 1;
-    if (resolve_move_names(session, request) != Resolution::kComplete ||
+    if (resolve_move_request(session, request) != Resolution::kComplete ||
         request.pairs[0].from_record == 0)
       throw std::runtime_error("the move request does not resolve");
     return request;
@@ -105,9 +106,7 @@ struct ProgramRun {
     request.state_word = std::string(example.state);
     request.county_level = example.county_level;
     request.policy = OverwritePolicy::kOverwrite;
-    NameTree(session.file2)
-        .open(session.fs, session.data_directory, kNameFileName, stmt::kCountyOpenNameFile);
-    if (resolve_county_names(session, request) != Resolution::kComplete)
+    if (resolve_county_request(session, request) != Resolution::kComplete)
       throw std::runtime_error("the county request does not resolve");
     return request;
   }
@@ -136,13 +135,13 @@ double run_pass(Pass pass, FileSystem& fs, BenchDatabase& db,
     MoveRequest request = run.move_request(db.summary().move);
     if (recorder) recorder->clear();
     auto start = Clock::now();
-    run_move_pass(run.session, request);
+    run_move_pass(run.session.db, run.console, request);
     return seconds_since(start);
   }
   CountyRequest request = run.county_request(db.summary().county);
   if (recorder) recorder->clear();
   auto start = Clock::now();
-  run_county_pass(run.session, request);
+  run_county_pass(run.session.db, run.console, request);
   // The pass forces its files onto the disk itself; the closing that the
   // completion prompt does afterwards has nothing left to write.
   return seconds_since(start);

@@ -28,12 +28,12 @@
 #include <vector>
 
 #include "console/console_screen.h"
-#include "testing/change_audit.h"
 #include "database/name_resolution.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
-#include "platform/failure.h"
 #include "flow/session.h"
+#include "platform/failure.h"
+#include "testing/change_audit.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/scripted_backend.h"

@@ -3,10 +3,10 @@
 
 #include <csignal>
 #include <cstdio>
+#include <iostream>
 #include <memory>
 
-#include "console/console_screen.h"
-#include "flow/program_flow.h"
+#include "flow/program_main.h"
 #include "platform/curses_terminal.h"
 #include "platform/posix_file_system.h"
 
@@ -21,15 +21,13 @@ int main() {
   // as a full disk, instead of ending the program in mid-pass with the
   // terminal left as the program set it.
   std::signal(SIGXFSZ, SIG_IGN);
-  std::unique_ptr<plaxel::CursesTerminal> terminal;
+  std::unique_ptr<plaxel::ConsoleBackend> terminal;
   try {
     terminal = std::make_unique<plaxel::CursesTerminal>();
   } catch (const plaxel::TerminalUnavailable& e) {
     std::fprintf(stderr, "plaxel: %s\n", e.what());
     return 1;
   }
-  plaxel::ConsoleScreen console(*terminal);
   plaxel::PosixFileSystem files;
-  plaxel::Session session(console, files);
-  return plaxel::run_program(session);
+  return plaxel::run_main(std::move(terminal), files, std::cerr);
 }

@@ -6,8 +6,8 @@
 
 #include "database/record_file.h"
 #include "platform/failure.h"
-#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
+#include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {

@@ -20,9 +20,9 @@
 #include <vector>
 
 #include "console/console_screen.h"
-#include "tools/plaxel_db/database_snapshot.h"
 #include "platform/posix_file_system.h"
 #include "testing/scripted_backend.h"
+#include "tools/plaxel_db/database_snapshot.h"
 
 namespace plaxel::reliability {
 

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <csignal>
 #include <cstring>
+
+#include "platform/failure.h"
 
 namespace plaxel {
 
@@ -122,32 +125,50 @@ void ConsoleScreen::present_if_due() {
   if (dirty_ && now - last_present_ >= kFrameInterval) present();
 }
 
+namespace {
+std::string unless_ctrl_c(std::string k) {
+  if (k.size() == 1 && k[0] == kCtrlC) throw Failure::end_request(SIGINT);
+  return k;
+}
+}  // namespace
+
 std::string ConsoleScreen::poll_key() {
   present_if_due();
-  return backend_.read_key(0);
+  return unless_ctrl_c(backend_.read_key(0));
 }
 
-std::string ConsoleScreen::wait_key() {
+std::string ConsoleScreen::next_key(int timeout_ms) {
   if (dirty_) present();
-  std::string k = backend_.read_key(-1);
+  std::string k = backend_.read_key(timeout_ms);
   // What follows a key is drawn whole at the next wait or frame time, not
   // half-way through the rows it writes.
   last_present_ = frame_clock_now();
   return k;
 }
 
+std::string ConsoleScreen::wait_key() { return unless_ctrl_c(next_key(-1)); }
+
 std::string ConsoleScreen::wait_key_for(std::chrono::milliseconds limit) {
-  if (dirty_) present();
-  std::string k = backend_.read_key(static_cast<int>(limit.count()));
-  last_present_ = frame_clock_now();
-  return k;
+  return unless_ctrl_c(next_key(static_cast<int>(limit.count())));
+}
+
+std::size_t ConsoleScreen::wait_choice(std::string_view choices) {
+  for (;;) {
+    std::string k = wait_key();
+    if (k.size() != 1) continue;
+    for (std::size_t i = 0; i < choices.size(); ++i) {
+      const char c = choices[i];
+      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+      if (k[0] == c || (letter && (k[0] ^ 0x20) == c)) return i;
+    }
+  }
 }
 
 std::string ConsoleScreen::read_line(std::string_view prompt) {
   print(prompt);
   std::string line;
   for (;;) {
-    std::string k = wait_key();
+    std::string k = next_key(-1);
     if (k.size() != 1) continue;  // extended keys do not edit this line
     char c = k[0];
     if (c == kEnter) break;

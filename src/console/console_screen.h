@@ -38,12 +38,18 @@ class ConsoleScreen {
   // Writes a sign position (blank or "-"), the digits and one trailing blank.
   void print_number(long value, bool line_end);
 
-  // The oldest pending key, or the empty text at once.
+  // The oldest pending key, or the empty text at once. Ctrl+C, outside a
+  // line input, is no key: it ends the program as SIGINT does
+  // (Failure::end_request), here and in every wait below.
   std::string poll_key();
   // Shows the screen and sleeps until a key arrives; never spins.
   std::string wait_key();
   // As wait_key, but gives up after `limit` and returns the empty text.
   std::string wait_key_for(std::chrono::milliseconds limit);
+  // Waits until one of `choices` arrives and returns its index in it: a
+  // letter is taken in either case, anything else as it is. Every other key,
+  // extended keys included, is ignored without a sign on the screen.
+  std::size_t wait_choice(std::string_view choices);
 
   // Prompted line input with echo: printable keys, Backspace, Enter; at most
   // 255 characters, a further key is refused with a beep. Returns the line as
@@ -74,6 +80,8 @@ class ConsoleScreen {
   void put_text(std::string_view text);
   void line_end();
   void present_if_due();
+  // The next key from the backend, Ctrl+C included; `timeout_ms` as there.
+  std::string next_key(int timeout_ms);
 
   ConsoleBackend& backend_;
   ScreenImage image_{};

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "county/county_names.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
 #include "platform/posix_file_system.h"
@@ -31,11 +32,6 @@ constexpr long kProvoRecord = 2;
 constexpr long kUtahRecord = 4;
 constexpr long kUtahCountyRecord = 5;
 
-bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() &&
-         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 class CountyDialogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,9 +45,6 @@ class CountyDialogueTest : public ::testing::Test {
       names += record;
     }
     dir.write("NAME2.DAT", names);
-    dir.write("INDIV2.DAT", random_bytes(kIndividualLength * 3));
-    dir.write("MARR2.DAT", random_bytes(kMarriageLength * 3));
-    session.data_directory = dir.data_directory();
     // Where the main menu leaves the cursor.
     console.locate(9, 1);
   }
@@ -60,10 +53,6 @@ class CountyDialogueTest : public ::testing::Test {
     std::string bytes(n, '\0');
     for (char& b : bytes) b = static_cast<char>(rng() & 0xFF);
     return bytes;
-  }
-
-  std::vector<std::string> database() const {
-    return {dir.read("INDIV2.DAT"), dir.read("MARR2.DAT"), dir.read("NAME2.DAT")};
   }
 
   // Row r without its trailing blanks.
@@ -90,28 +79,24 @@ class CountyDialogueTest : public ::testing::Test {
   ScriptedBackend keys;
   ConsoleScreen console{keys};
   PosixFileSystem fs;
-  Session session{console, fs};
 };
 
-TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheResolvedRequest) {
-  enum class File1 { kIndividuals, kClosed, kMarriages };
+TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheRequest) {
   struct Case {
-    File1 file1_before;
     std::vector<std::string> level_keys;
     std::vector<std::string> policy_keys;
     int county_level;
     OverwritePolicy policy;
   } cases[] = {
-      {File1::kIndividuals,
-       {"1", "4", key::kEnter, key::kUp, "3"},
+      {{"1", "4", key::kEnter, key::kUp, "3"},
        {"4", key::kEnter, key::kEsc, "2"},
        3,
        OverwritePolicy::kOverwrite},
-      {File1::kClosed, {"2"}, {"1"}, 2, OverwritePolicy::kBypass},
-      {File1::kMarriages, {"3"}, {key::kF1, "3"}, 3, OverwritePolicy::kQuery},
+      {{"2"}, {"1"}, 2, OverwritePolicy::kBypass},
+      {{"3"}, {key::kF1, "3"}, 3, OverwritePolicy::kQuery},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(static_cast<int>(c.file1_before));
+    SCOPED_TRACE(c.county_level * 10 + static_cast<int>(c.policy));
     console.clear();
     // Marks on the rows of the two prompts that end in blanks, to show them.
     for (int r : {14, 16}) {
@@ -119,28 +104,19 @@ TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheResolvedRequest) {
       console.print(std::string(80, '#'));
     }
     console.locate(9, 1);
-    if (c.file1_before == File1::kIndividuals) {
-      session.file1.open(fs, session.path_of("INDIV2.DAT"), kIndividualLength, 0);
-    } else if (c.file1_before == File1::kMarriages) {
-      session.file1.open(fs, session.path_of("MARR2.DAT"), kMarriageLength, 0);
-    }
-    std::vector<std::string> before = database();
+    std::string names_before = dir.read("NAME2.DAT");
     answer("Provo", "Utah County", "utah");
     for (const std::string& k : c.level_keys) keys.press(k);
     for (const std::string& k : c.policy_keys) keys.press(k);
 
-    std::optional<CountyRequest> request = run_county_dialogue(session);
+    CountyRequest request = run_county_dialogue(console);
 
-    ASSERT_TRUE(request.has_value());
     EXPECT_TRUE(keys.script_done());
-    EXPECT_EQ(request->city_word, "Provo");
-    EXPECT_EQ(request->county_word, "Utah County");
-    EXPECT_EQ(request->state_word, "utah");
-    EXPECT_EQ(request->county_level, c.county_level);
-    EXPECT_EQ(request->policy, c.policy);
-    EXPECT_EQ(request->city_record, kProvoRecord);
-    EXPECT_EQ(request->state_record, kUtahRecord);
-    EXPECT_EQ(request->county_record, kUtahCountyRecord);
+    EXPECT_EQ(request.city_word, "Provo");
+    EXPECT_EQ(request.county_word, "Utah County");
+    EXPECT_EQ(request.state_word, "utah");
+    EXPECT_EQ(request.county_level, c.county_level);
+    EXPECT_EQ(request.policy, c.policy);
 
     const std::string prompts_with_blanks[] = {
         "       Enter Place Level your County is in <2> or <3> : ",
@@ -166,65 +142,73 @@ TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheResolvedRequest) {
     for (int r = 9; r <= 23; ++r) EXPECT_EQ(row(r), rows[static_cast<std::size_t>(r - 9)]) << r;
     EXPECT_EQ(console.cursor_row(), 23);
     EXPECT_EQ(console.cursor_column(), 1);
-
-    ASSERT_TRUE(session.file1.is_open());
-    EXPECT_TRUE(ends_with(session.file1.path(), "indiv2.dat"));
-    EXPECT_EQ(session.file1.record_length(), kIndividualLength);
-    ASSERT_TRUE(session.file2.is_open());
-    EXPECT_EQ(session.file2.record_length(), kNameLength);
-    EXPECT_EQ(database(), before);
-    session.close_files(0);
+    // The dialogue only asks: the words are looked up afterwards.
+    EXPECT_EQ(dir.read("NAME2.DAT"), names_before);
   }
 }
 
 TEST_F(CountyDialogueTest, LongCountyIsCutTo16AndAddedWhenMissing) {
-  session.file1.open(fs, session.path_of("INDIV2.DAT"), kIndividualLength, 0);
-  std::string individuals = dir.read("INDIV2.DAT");
   answer("Provo", "Pottawattamie County", "Utah");
   keys.press("2");
   keys.press("1");
 
-  std::optional<CountyRequest> request = run_county_dialogue(session);
+  CountyRequest request = run_county_dialogue(console);
+  EXPECT_EQ(request.county_word, "Pottawattamie Co");
 
-  ASSERT_TRUE(request.has_value());
-  EXPECT_EQ(request->county_word, "Pottawattamie Co");
-  EXPECT_EQ(request->county_record, 7);  // appended after the five words
-  EXPECT_EQ(NameTree(session.file2).text_of(7, 0), "Pottawattamie Co");
-  EXPECT_EQ(NameTree(session.file2).find("POTTAWATTAMIE CO", false, 0).found_record, 7);
-  EXPECT_EQ(dir.read("INDIV2.DAT"), individuals);
-  session.close_files(0);
+  RecordFile names;
+  names.open(fs, dir.file(kCountyNameFile), kNameLength, 0);
+  CountyNames planned = plan_county_names(names, request);
+  ASSERT_FALSE(planned.plan.stopped());
+  add_county_names(names, planned, request);
+  EXPECT_EQ(request.city_record, kProvoRecord);
+  EXPECT_EQ(request.state_record, kUtahRecord);
+  EXPECT_EQ(request.county_record, 7);  // appended after the five words
+  EXPECT_EQ(NameTree(names).text_of(7, 0), "Pottawattamie Co");
+  EXPECT_EQ(NameTree(names).find("POTTAWATTAMIE CO", false, 0).found_record, 7);
+  names.close(0);
 }
 
-TEST_F(CountyDialogueTest, MissingCityOrStateAbandonsWithoutChangingAnyFile) {
+TEST_F(CountyDialogueTest, WordsOfTheRequestAreFoundWhereTheyAre) {
+  CountyRequest request;
+  request.city_word = "Provo";
+  request.county_word = "utah county";
+  request.state_word = "Utah";
+  RecordFile names;
+  names.open(fs, dir.file(kCountyNameFile), kNameLength, 0);
+  CountyNames planned = plan_county_names(names, request);
+  ASSERT_FALSE(planned.plan.stopped());
+  EXPECT_TRUE(planned.plan.additions.empty());
+  add_county_names(names, planned, request);
+  EXPECT_EQ(request.city_record, kProvoRecord);
+  EXPECT_EQ(request.state_record, kUtahRecord);
+  EXPECT_EQ(request.county_record, kUtahCountyRecord);
+  names.close(0);
+}
+
+TEST_F(CountyDialogueTest, AMissingCityOrStateStopsThePlanAtTheFirstOfThem) {
   struct Case {
     const char* name;
-    std::string city, state, reported, not_reported;
+    std::string city, state, stopped_word;
   } cases[] = {
-      {"city and state missing", "Orem", "Nevada", "Orem", "Nevada"},
-      {"state missing", "Provo", "Nevada", "Nevada", "Provo"},
+      {"city and state missing", "Orem", "Nevada", "Orem"},
+      {"state missing", "Provo", "Nevada", "Nevada"},
       // The first 16 characters are a stored word, but the city is not cut.
-      {"long city", "Salt Lake City Utah", "Utah", "Salt Lake City Utah", "Utah"},
+      {"long city", "Salt Lake City Utah", "Utah", "Salt Lake City Utah"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    console.clear();
-    console.locate(9, 1);
-    session.file1.open(fs, session.path_of("INDIV2.DAT"), kIndividualLength, 0);
-    std::vector<std::string> before = database();
-    answer(c.city, "Pottawattamie", c.state);
-    keys.press("2");
-    keys.press("3");
-    keys.press("x");  // for "Press any key to continue..."
-
-    std::optional<CountyRequest> request = run_county_dialogue(session);
-
-    EXPECT_FALSE(request.has_value());
-    EXPECT_TRUE(keys.script_done());
-    EXPECT_TRUE(shows_row(c.reported + "  not found"));
-    EXPECT_FALSE(shows_row(c.not_reported + "  not found"));
-    EXPECT_FALSE(session.file1.is_open());
-    EXPECT_FALSE(session.file2.is_open());
-    EXPECT_EQ(database(), before);
+    CountyRequest request;
+    request.city_word = c.city;
+    request.county_word = "Pottawattamie";
+    request.state_word = c.state;
+    RecordFile names;
+    names.open(fs, dir.file(kCountyNameFile), kNameLength, 0);
+    const std::string before = dir.read("NAME2.DAT");
+    CountyNames planned = plan_county_names(names, request);
+    EXPECT_EQ(planned.plan.stop, ResolutionStop::kMissing);
+    EXPECT_EQ(planned.stopped_word, c.stopped_word);
+    names.close(0);
+    EXPECT_EQ(dir.read("NAME2.DAT"), before);
   }
 }
 

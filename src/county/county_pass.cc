@@ -6,11 +6,13 @@
 
 #include "database/name_tree.h"
 #include "database/record_layout.h"
+#include "database/record_pass.h"
 #include "platform/failure.h"
 
 namespace plaxel {
 
 namespace {
+constexpr char kIndividualFile[] = "indiv2.dat";
 constexpr char kMarriageFile[] = "marr2.dat";
 constexpr int kMarriagePlaces[] = {kMarriagePlace};
 constexpr int kNumberColumn = 48;
@@ -18,6 +20,14 @@ constexpr int kQueryHertz = 1000;
 constexpr int kQueryTicks = 8;
 // The width the query rows are blanked to where no question was asked.
 constexpr int kBlankedWidth = 76;
+
+constexpr PassPhase kPhases[] = {
+    {kIndividualFile, kIndividualLength, stmt::kCountyReopenIndividuals, stmt::kCountyReadRecord,
+     stmt::kCountyWriteRecord, stmt::kCountyCloseIndividuals},
+    {kMarriageFile, kMarriageLength, stmt::kCountyOpenMarriages, stmt::kCountyReadRecord,
+     stmt::kCountyWriteRecord, stmt::kCountyFlush},
+};
+constexpr int kProgressRows[] = {kCountyIndividualRow, kCountyMarriageRow};
 
 int first_query_row(int progress_row) { return progress_row + 2; }
 
@@ -40,27 +50,50 @@ void blank_query_rows(ConsoleScreen& c, int progress_row) {
   c.print_line(blanks);
 }
 
-void write_county(Session& session, const PlaceWindow& window, const CountyRequest& request) {
-  session.file1.write_int16(window.county, request.county_record - 1, stmt::kCountyExamine);
+void write_county(RecordFile& record, const PlaceWindow& window, const CountyRequest& request) {
+  record.write_int16(window.county, request.county_record - 1, stmt::kCountyExamine);
 }
 
-// Visits records 2 to the record count of file 1, examining the places that
-// begin at `places` in each, and writes every record back.
-void pass_file(Session& session, const CountyRequest& request, int progress_row,
-               std::span<const int> places) {
-  RecordFile& file = session.file1;
-  ConsoleScreen& c = session.console;
-  long count = file.record_count(stmt::kCountyRecordCount);
-  for (long n = 2; n <= count; ++n) {
-    c.locate(progress_row, kNumberColumn);
-    c.print_number(n, true);
-    file.get(n, stmt::kCountyReadRecord);
-    for (int place : places) {
-      examine_place(session, place_window(place, request.county_level), request, progress_row);
+class CountySteps : public PassSteps {
+ public:
+  CountySteps(RecordFile& names, ConsoleScreen& console, const CountyRequest& request)
+      : names_(names), console_(console), request_(request) {}
+
+  void begin_phase(std::size_t phase) override {
+    if (phase == 0) {
+      console_.clear();
+      write_at(console_, 5, 28, "******  STANDBY  *******");
+      write_at(console_, 7, 24, "Inserting County Name \"" + request_.county_word + "\"");
+      write_at(console_, 8, 24,
+               "Between \"" + request_.city_word + "\" and \"" + request_.state_word + "\"");
+      write_at(console_, kCountyIndividualRow, 24, "Checking/Correcting RIN# ");
+    } else {
+      // The individuals' row keeps its last record number.
+      write_at(console_, kCountyMarriageRow, 23, "Checking/Correcting MRIN# ");
     }
-    file.put(n, stmt::kCountyWriteRecord);
   }
-}
+
+  void show_progress(std::size_t phase, long record) override {
+    // The number shown is the record number itself.
+    console_.locate(kProgressRows[phase], kNumberColumn);
+    console_.print_number(record, true);
+  }
+
+  void change_record(std::size_t phase, RecordFile& file) override {
+    std::span<const int> places =
+        phase == 0 ? std::span<const int>(kEventPlaces) : std::span<const int>(kMarriagePlaces);
+    // Each place starts from its own window; one place has no effect on the next.
+    for (int place : places) {
+      examine_place(file, names_, console_, place_window(place, request_.county_level), request_,
+                    kProgressRows[phase]);
+    }
+  }
+
+ private:
+  RecordFile& names_;
+  ConsoleScreen& console_;
+  const CountyRequest& request_;
+};
 }  // namespace
 
 PlaceWindow place_window(int place, int county_level) {
@@ -68,45 +101,42 @@ PlaceWindow place_window(int place, int county_level) {
                      level_position(place, county_level + 1)};
 }
 
-void examine_place(Session& session, const PlaceWindow& window, const CountyRequest& request,
-                   int progress_row) {
-  const RecordFile& file = session.file1;
+void examine_place(RecordFile& record, RecordFile& names, ConsoleScreen& console,
+                   const PlaceWindow& window, const CountyRequest& request, int progress_row) {
   // Levels are name numbers, read unsigned; a record number is one more.
-  long city = static_cast<long>(file.read_uint16(window.city, stmt::kCountyExamine)) + 1;
-  long county = static_cast<long>(file.read_uint16(window.county, stmt::kCountyExamine)) + 1;
-  long state = static_cast<long>(file.read_uint16(window.state, stmt::kCountyExamine)) + 1;
+  long city = static_cast<long>(record.read_uint16(window.city, stmt::kCountyExamine)) + 1;
+  long county = static_cast<long>(record.read_uint16(window.county, stmt::kCountyExamine)) + 1;
+  long state = static_cast<long>(record.read_uint16(window.state, stmt::kCountyExamine)) + 1;
 
   if (city != request.city_record || state != request.state_record) return;
   if (county == 1) {
-    write_county(session, window, request);
+    write_county(record, window, request);
     return;
   }
   if (county == request.county_record) {
-    blank_query_rows(session.console, progress_row);
+    blank_query_rows(console, progress_row);
     return;
   }
   switch (request.policy) {
     case OverwritePolicy::kBypass:
-      blank_query_rows(session.console, progress_row);
+      blank_query_rows(console, progress_row);
       break;
     case OverwritePolicy::kOverwrite:
-      write_county(session, window, request);
-      blank_query_rows(session.console, progress_row);
+      write_county(record, window, request);
+      blank_query_rows(console, progress_row);
       break;
     case OverwritePolicy::kQuery:
       // The query clears every row it used itself.
-      if (ask_replacement(session, county, request, progress_row)) {
-        write_county(session, window, request);
+      if (ask_replacement(names, console, county, request, progress_row)) {
+        write_county(record, window, request);
       }
       break;
   }
 }
 
-bool ask_replacement(Session& session, long existing_record, const CountyRequest& request,
-                     int progress_row) {
-  std::string existing =
-      NameTree(session.file2).text_of(existing_record, stmt::kCountyReadExistingWord);
-  ConsoleScreen& c = session.console;
+bool ask_replacement(RecordFile& names, ConsoleScreen& c, long existing_record,
+                     const CountyRequest& request, int progress_row) {
+  std::string existing = NameTree(names).text_of(existing_record, stmt::kCountyReadExistingWord);
   c.tone(kQueryHertz, kQueryTicks);
 
   std::string place = "                    Place is now " + request.city_word + ", " + existing +
@@ -118,18 +148,7 @@ bool ask_replacement(Session& session, long existing_record, const CountyRequest
   c.print_line(place);
   c.print_line(question);
 
-  bool yes;
-  for (;;) {
-    std::string k = c.wait_key();
-    if (is_letter_key(k, 'Y')) {
-      yes = true;
-      break;
-    }
-    if (is_letter_key(k, 'N')) {
-      yes = false;
-      break;
-    }
-  }
+  const bool yes = c.wait_choice("YN") == 0;
 
   // Long words wrap either row onto the next ones; blank all of them whole so
   // that nothing of the question is left behind. The cursor then stands where
@@ -145,24 +164,9 @@ bool ask_replacement(Session& session, long existing_record, const CountyRequest
   return yes;
 }
 
-void run_county_pass(Session& session, const CountyRequest& request) {
-  ConsoleScreen& c = session.console;
-  c.clear();
-  write_at(c, 5, 28, "******  STANDBY  *******");
-  write_at(c, 7, 24, "Inserting County Name \"" + request.county_word + "\"");
-  write_at(c, 8, 24, "Between \"" + request.city_word + "\" and \"" + request.state_word + "\"");
-  write_at(c, kCountyIndividualRow, 24, "Checking/Correcting RIN# ");
-  pass_file(session, request, kCountyIndividualRow, kEventPlaces);
-
-  session.file1.close(stmt::kCountyCloseIndividuals);
-  session.file1.open(session.fs, session.path_of(kMarriageFile), kMarriageLength,
-                     stmt::kCountyOpenMarriages);
-  write_at(c, kCountyMarriageRow, 23, "Checking/Correcting MRIN# ");
-  pass_file(session, request, kCountyMarriageRow, kMarriagePlaces);
-
-  // Every change is on the disk before the completion prompt says so.
-  session.file1.flush(stmt::kCountyFlush);
-  session.file2.flush(stmt::kCountyFlush);
+void run_county_pass(Database& db, ConsoleScreen& console, const CountyRequest& request) {
+  CountySteps steps(db.file2, console, request);
+  run_record_pass(db, kPhases, steps, stmt::kCountyFlush);
 }
 
 }  // namespace plaxel

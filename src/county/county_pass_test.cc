@@ -12,8 +12,8 @@
 
 #include "database/record_layout.h"
 #include "platform/failure.h"
-#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
+#include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
 
@@ -139,7 +139,7 @@ class CountyPassTest : public ::testing::Test {
       names += record;
     }
     dir.write("NAME2.DAT", names);
-    session.data_directory = dir.data_directory();
+    db.directory = dir.data_directory();
   }
 
   std::string random_bytes(std::size_t n) {
@@ -153,10 +153,10 @@ class CountyPassTest : public ::testing::Test {
     return random_bytes(static_cast<std::size_t>(length) * static_cast<std::size_t>(count + 1));
   }
 
-  // Files 1 and 2 as the county dialogue leaves them.
+  // Files 1 and 2 as start-up and the name lookups leave them.
   void open_files() {
-    session.file1.open(session.fs, session.path_of("INDIV2.DAT"), kIndividualLength, 0);
-    session.file2.open(session.fs, session.path_of("NAME2.DAT"), kNameLength, 0);
+    db.file1.open(db.fs, db.path_of("INDIV2.DAT"), kIndividualLength, 0);
+    db.file2.open(db.fs, db.path_of("NAME2.DAT"), kNameLength, 0);
   }
 
   static CountyRequest request(OverwritePolicy policy, int county_level = 2) {
@@ -179,7 +179,7 @@ class CountyPassTest : public ::testing::Test {
   PosixFileSystem posix;
   WriteLog log{posix};
   FaultyFileSystem faults{log};
-  Session session{console, faults};
+  Database db{faults};
 };
 
 TEST_F(CountyPassTest, PlaceWindowTakesTheThreeLevelsAroundTheCounty) {
@@ -236,11 +236,11 @@ TEST_F(CountyPassTest, ExaminePlaceFollowsTheFirstMatchingRow) {
       {"INDIV2.DAT", kIndividualLength, {16, 28, 40, 52}, 10},
       {"MARR2.DAT", kMarriageLength, {11}, 12},
   };
-  session.file2.open(session.fs, session.path_of("NAME2.DAT"), kNameLength, 0);
+  db.file2.open(db.fs, db.path_of("NAME2.DAT"), kNameLength, 0);
 
   for (const Layout& layout : layouts) {
     dir.write(layout.file, random_records(layout.length, 1));
-    session.file1.open(session.fs, session.path_of(layout.file), layout.length, 0);
+    db.file1.open(db.fs, db.path_of(layout.file), layout.length, 0);
     for (int county_level : {2, 3}) {
       for (int place : layout.places) {
         for (const Case& c : cases) {
@@ -249,7 +249,7 @@ TEST_F(CountyPassTest, ExaminePlaceFollowsTheFirstMatchingRow) {
             SCOPED_TRACE(std::string(layout.file) + " level " + std::to_string(county_level) +
                          " place " + std::to_string(place) + " row " + c.name + " policy " +
                          std::to_string(static_cast<int>(policy)));
-            RecordFile& file = session.file1;
+            RecordFile& file = db.file1;
             file.get(2, 0);
             int city_position = place + 2 * (county_level - 2);
             file.write_int16(city_position, c.city, 0);
@@ -269,8 +269,8 @@ TEST_F(CountyPassTest, ExaminePlaceFollowsTheFirstMatchingRow) {
             bool asked = c.answer != nullptr && policy == P::kQuery;
             if (asked) keys.press(c.answer);
 
-            examine_place(session, place_window(place, county_level), request(policy),
-                          layout.progress_row);
+            examine_place(db.file1, db.file2, console, place_window(place, county_level),
+                          request(policy), layout.progress_row);
 
             EXPECT_EQ(std::vector<std::uint8_t>(file.buffer().begin(), file.buffer().end()),
                       expected);
@@ -306,7 +306,7 @@ TEST_F(CountyPassTest, QueryShowsThePlaceAndWaitsForYesOrNo) {
                {kCountyIndividualRow, "N", false},
                {kCountyMarriageRow, "Y", true},
                {kCountyMarriageRow, "n", false}};
-  session.file2.open(session.fs, session.path_of("NAME2.DAT"), kNameLength, 0);
+  db.file2.open(db.fs, db.path_of("NAME2.DAT"), kNameLength, 0);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("progress row ") + std::to_string(c.progress_row) + " key " +
                  c.answer);
@@ -319,8 +319,8 @@ TEST_F(CountyPassTest, QueryShowsThePlaceAndWaitsForYesOrNo) {
     keys.press(key::kUp);
     keys.press(c.answer);
 
-    bool yes =
-        ask_replacement(session, kSaltLake + 1, request(OverwritePolicy::kQuery), c.progress_row);
+    bool yes = ask_replacement(db.file2, console, kSaltLake + 1, request(OverwritePolicy::kQuery),
+                               c.progress_row);
 
     EXPECT_EQ(yes, c.yes);
     EXPECT_EQ(keys.tones() - tones_before, 1);
@@ -347,9 +347,9 @@ TEST_F(CountyPassTest, QueryShowsThePlaceAndWaitsForYesOrNo) {
 }
 
 TEST_F(CountyPassTest, QueryOfAPlaceBeyondTheNameFileShowsAnEmptyWord) {
-  session.file2.open(session.fs, session.path_of("NAME2.DAT"), kNameLength, 0);
+  db.file2.open(db.fs, db.path_of("NAME2.DAT"), kNameLength, 0);
   keys.press("n");
-  EXPECT_FALSE(ask_replacement(session, 65536, request(OverwritePolicy::kQuery), 10));
+  EXPECT_FALSE(ask_replacement(db.file2, console, 65536, request(OverwritePolicy::kQuery), 10));
   ASSERT_EQ(keys.seen.size(), 1u);
   EXPECT_EQ(row_of(keys.seen[0], 12), padded("                    Place is now provo, , utah"));
   EXPECT_EQ(row_of(keys.seen[0], 13),
@@ -357,7 +357,7 @@ TEST_F(CountyPassTest, QueryOfAPlaceBeyondTheNameFileShowsAnEmptyWord) {
 }
 
 TEST_F(CountyPassTest, WrappedQueryIsClearedWholeAndOnlyItsRows) {
-  session.file2.open(session.fs, session.path_of("NAME2.DAT"), kNameLength, 0);
+  db.file2.open(db.fs, db.path_of("NAME2.DAT"), kNameLength, 0);
   CountyRequest r = request(OverwritePolicy::kQuery);
   r.city_word = std::string(70, 'c');
   r.state_word = std::string(60, 's');
@@ -374,7 +374,7 @@ TEST_F(CountyPassTest, WrappedQueryIsClearedWholeAndOnlyItsRows) {
   }
   keys.press("y");
 
-  EXPECT_TRUE(ask_replacement(session, kLongCounty + 1, r, 10));
+  EXPECT_TRUE(ask_replacement(db.file2, console, kLongCounty + 1, r, 10));
 
   ASSERT_EQ(keys.seen.size(), 1u);
   const ScreenImage& asked = keys.seen[0];
@@ -391,7 +391,7 @@ TEST_F(CountyPassTest, ProgressScreenShowsTheRequestAndTheRecordNumbersThemselve
   dir.write("INDIV2.DAT", random_records(kIndividualLength, 1));
   dir.write("MARR2.DAT", random_records(kMarriageLength, 3));
   open_files();
-  run_county_pass(session, request(OverwritePolicy::kBypass));
+  run_county_pass(db, console, request(OverwritePolicy::kBypass));
 
   EXPECT_EQ(console.row(5), padded(blanks(27) + "******  STANDBY  *******"));
   EXPECT_EQ(console.row(7), padded(blanks(23) + "Inserting County Name \"Utah County\""));
@@ -425,7 +425,7 @@ TEST_F(CountyPassTest, EveryRecordIsWrittenOnceAndAnswersOfOneRecordShareItsWrit
   keys.press("n");
   keys.press("Y");
 
-  run_county_pass(session, request(OverwritePolicy::kQuery));
+  run_county_pass(db, console, request(OverwritePolicy::kQuery));
 
   EXPECT_TRUE(keys.script_done());
   EXPECT_EQ(keys.tones(), 3);
@@ -472,7 +472,7 @@ TEST_F(CountyPassTest, SameRequestRunAgainChangesNothingAndAsksNothing) {
       keys.press("y");
       keys.press("y");
     }
-    run_county_pass(session, r);
+    run_county_pass(db, console, r);
     std::string once_individuals = dir.read("INDIV2.DAT");
     std::string once_marriages = dir.read("MARR2.DAT");
     ASSERT_EQ(level_at(once_individuals, 92, kBirthPlace, 3), kUtahCounty);
@@ -480,13 +480,13 @@ TEST_F(CountyPassTest, SameRequestRunAgainChangesNothingAndAsksNothing) {
     ASSERT_EQ(level_at(once_marriages, 28, kMarriagePlace, 3), kUtahCounty);
     int tones = keys.tones();
 
-    session.file1.open(session.fs, session.path_of("indiv2.dat"), kIndividualLength, 0);
-    run_county_pass(session, r);  // a question here would find no key and throw
+    db.file1.open(db.fs, db.path_of("indiv2.dat"), kIndividualLength, 0);
+    run_county_pass(db, console, r);  // a question here would find no key and throw
 
     EXPECT_EQ(keys.tones(), tones);
     EXPECT_EQ(dir.read("INDIV2.DAT"), once_individuals);
     EXPECT_EQ(dir.read("MARR2.DAT"), once_marriages);
-    session.close_files(0);
+    db.close_files(0);
   }
 }
 
@@ -516,7 +516,7 @@ TEST_F(CountyPassTest, FilesWithoutDataRecordsAreNeitherReadPastNorWritten) {
     faults.reset_counts();
     open_files();
 
-    run_county_pass(session, request(OverwritePolicy::kOverwrite));
+    run_county_pass(db, console, request(OverwritePolicy::kOverwrite));
 
     EXPECT_TRUE(log.writes.empty());
     EXPECT_EQ(faults.calls(FileOperation::kRead), 0);
@@ -527,7 +527,7 @@ TEST_F(CountyPassTest, FilesWithoutDataRecordsAreNeitherReadPastNorWritten) {
     EXPECT_EQ(dir.read(marriage_file), marriages);
     EXPECT_EQ(console.cursor_row(), 13);
     EXPECT_EQ(console.cursor_column(), 1);
-    session.close_files(0);
+    db.close_files(0);
   }
 }
 
@@ -566,12 +566,12 @@ TEST_F(CountyPassTest, CompletionFollowsBelowTheQueryRowsOnlyWhenTheLastMarriage
     open_files();
     if (c.answer) keys.press(c.answer);
 
-    run_county_pass(session, request(OverwritePolicy::kQuery));
+    run_county_pass(db, console, request(OverwritePolicy::kQuery));
 
     EXPECT_TRUE(keys.script_done());
     EXPECT_EQ(console.cursor_row(), c.cursor_row);
     EXPECT_EQ(console.cursor_column(), 1);
-    session.close_files(0);
+    db.close_files(0);
   }
 }
 
@@ -581,7 +581,8 @@ TEST_F(CountyPassTest, FileFailuresCarryTheStatementOfTheirStep) {
     const char* file;
     int statement;
   } cases[] = {
-      {FileOperation::kSize, "INDIV2", stmt::kCountyRecordCount},
+      {FileOperation::kOpen, "INDIV2", stmt::kCountyReopenIndividuals},
+      {FileOperation::kSize, "INDIV2", stmt::kCountyReopenIndividuals},
       {FileOperation::kRead, "INDIV2", stmt::kCountyReadRecord},
       {FileOperation::kRead, "NAME2", stmt::kCountyReadExistingWord},
       {FileOperation::kWrite, "INDIV2", stmt::kCountyWriteRecord},
@@ -601,7 +602,7 @@ TEST_F(CountyPassTest, FileFailuresCarryTheStatementOfTheirStep) {
     keys.press("y");
     faults.fail(c.operation, code::kDeviceIo, 1, false, c.file);
     try {
-      run_county_pass(session, request(OverwritePolicy::kQuery));
+      run_county_pass(db, console, request(OverwritePolicy::kQuery));
       ADD_FAILURE() << "no failure";
     } catch (const Failure& failure) {
       EXPECT_EQ(failure.code(), code::kDeviceIo);
@@ -609,8 +610,8 @@ TEST_F(CountyPassTest, FileFailuresCarryTheStatementOfTheirStep) {
     }
     faults.disarm();
     while (!keys.script_done()) keys.read_key(0);
-    session.file1.abandon();
-    session.file2.abandon();
+    db.file1.abandon();
+    db.file2.abandon();
   }
 }
 

@@ -1,11 +1,6 @@
 #include "database/name_resolution.h"
 
-#include <algorithm>
-#include <set>
-#include <span>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <map>
 
 #include "database/name_tree.h"
 #include "database/record_layout.h"
@@ -13,149 +8,65 @@
 
 namespace plaxel {
 
-namespace {
-
-constexpr char kMustExist[] =
-    "Both City and State must already exist in name file before a County name can be inserted. ";
-constexpr char kDamaged[] =
-    "NAME2.DAT is damaged: a link of its word tree leads outside the file or into a loop.";
-constexpr char kFull[] = "NAME2.DAT is full: it holds 32767 words, the most it can.";
-constexpr char kNothingChanged[] = "Nothing has been changed.";
-constexpr char kPressAnyKey[] = "Press any key to continue...";
-
-// A word to find, and to add when it is missing and may be added.
-struct Target {
-  std::string_view word;
-  long* record;
-  int find_statement;
-  int insert_statement;
-  bool must_exist;  // the city and the state of a county request are never added
-};
-
-enum class Stop { kNone, kMissing, kDamaged, kFull };
-
-struct Outcome {
-  Stop stop = Stop::kNone;
-  std::string word;   // the word that stopped the run, as typed
-  bool adds = false;  // a run without writing found a word to add
-};
-
-// The target-word steps: each word is found, or added below the record where
-// its search ended. With `write` false nothing is added; the missing words are
-// only counted, so that damage and a lack of room come to light before the
-// first write. A word missing twice (by normalised name) is added once, since
-// the second search finds the first's record, so it counts once.
-Outcome run_target_steps(NameTree& tree, std::span<const Target> targets, bool write) {
-  std::set<std::string> missing;
-  long room = -1;  // words the file can still take; looked up at the first missing word
-  for (const Target& target : targets) {
-    NameSearchResult where = tree.find(target.word, false, target.find_statement);
-    if (where.damaged) return {Stop::kDamaged, std::string(target.word)};
+NamePlan plan_names(RecordFile& names, std::span<const NameLookup> lookups, int check_statement) {
+  NameTree tree(names);
+  NamePlan plan;
+  plan.records.assign(lookups.size(), 0);
+  // Words to add, by normalised name: a second lookup of one finds the first's.
+  std::map<std::string, std::size_t> adding;
+  long room = -1;  // words the file can still take; looked up at the first addition
+  for (std::size_t i = 0; i < lookups.size(); ++i) {
+    const NameLookup& lookup = lookups[i];
+    NameSearchResult where =
+        tree.find(lookup.word, lookup.skip_leading_blanks, lookup.find_statement);
+    auto stop = [&](ResolutionStop why) {
+      plan.stop = why;
+      plan.stopped_at = i;
+      return plan;
+    };
+    if (where.damaged) return stop(ResolutionStop::kDamaged);
     if (where.found_record != 0) {
-      *target.record = where.found_record;
+      plan.records[i] = where.found_record;
       continue;
     }
-    if (target.must_exist) return {Stop::kMissing, std::string(target.word)};
-    if (!write) {
-      // The dialogues cut these words to 16 bytes; a longer one would make the
-      // insertion fail half-way through a request, so it fails here instead.
-      if (target.word.size() > static_cast<std::size_t>(kMaxWordLength))
-        throw Failure(code::kIllegalFunctionCall, target.insert_statement);
-      if (room < 0) room = kMaxNameNumber - tree.word_count(target.insert_statement);
-      missing.insert(normalised_name(target.word));
-      if (static_cast<long>(missing.size()) > room) return {Stop::kFull, std::string(target.word)};
-      continue;
+    if (lookup.missing == MissingWord::kReport) continue;
+    if (lookup.missing == MissingWord::kStop) return stop(ResolutionStop::kMissing);
+    // The dialogues cut these words to 16 bytes; a longer one would make the
+    // insertion fail half-way through a request, so it fails here instead.
+    if (lookup.word.size() > static_cast<std::size_t>(kMaxWordLength))
+      throw Failure(code::kIllegalFunctionCall, lookup.insert_statement);
+    if (!adding.emplace(normalised_name(lookup.word), i).second) continue;
+    if (room < 0) room = kMaxNameNumber - tree.word_count(lookup.insert_statement);
+    if (static_cast<long>(adding.size()) > room) return stop(ResolutionStop::kFull);
+    plan.additions.push_back(i);
+  }
+  if (!plan.additions.empty()) {
+    if (!tree.well_formed(check_statement)) {
+      plan.stop = ResolutionStop::kDamaged;
+      plan.stopped_at = plan.additions.front();
+      return plan;
     }
-    long added = tree.insert(target.word, where, target.insert_statement);
-    if (added == 0) return {Stop::kFull, std::string(target.word)};
-    *target.record = added;
+    plan.first_new_record = names.record_count(check_statement) + 1;
   }
-  return {Stop::kNone, {}, !missing.empty()};
+  return plan;
 }
 
-// Tells the user why the request ends, waits for a key, closes files 1 and 2.
-Resolution abandon(Session& session, const Outcome& outcome, int close_statement) {
-  ConsoleScreen& c = session.console;
-  c.print_line();
-  switch (outcome.stop) {
-    case Stop::kMissing:
-      c.print_line(outcome.word + "  not found");
-      c.print_line();
-      c.print_line(kMustExist);
-      break;
-    case Stop::kDamaged:
-      c.print_line(kDamaged);
-      c.print_line();
-      c.print_line(kNothingChanged);
-      break;
-    case Stop::kFull:
-      c.print_line(kFull);
-      c.print_line("The word " + outcome.word + " cannot be added.");
-      c.print_line();
-      c.print_line(kNothingChanged);
-      break;
-    case Stop::kNone:
-      break;
+void add_planned_names(RecordFile& names, std::span<const NameLookup> lookups, NamePlan& plan) {
+  if (plan.stopped() || plan.additions.empty()) return;
+  NameTree tree(names);
+  // Each word is searched again: an earlier addition may be its parent now,
+  // and a later lookup of the same word finds the record just added.
+  for (std::size_t i = plan.additions.front(); i < lookups.size(); ++i) {
+    const NameLookup& lookup = lookups[i];
+    if (plan.records[i] != 0 || lookup.missing != MissingWord::kAdd) continue;
+    NameSearchResult where =
+        tree.find(lookup.word, lookup.skip_leading_blanks, lookup.find_statement);
+    if (where.found_record == 0)
+      where.found_record = tree.insert(lookup.word, where, lookup.insert_statement);
+    // The plan saw room and a sound tree, and nothing else writes the file.
+    if (where.found_record == 0) throw Failure(code::kIllegalFunctionCall, lookup.insert_statement);
+    plan.records[i] = where.found_record;
   }
-  c.print_line();
-  c.print_line(kPressAnyKey);
-  c.wait_key();
-  session.close_files(close_statement);
-  return Resolution::kAbandoned;
-}
-
-// Runs the target steps once without writing and, when that met neither
-// damage nor a lack of room nor a missing word that must exist, once more for
-// real. Words are appended only to a well-formed tree: below a branch that
-// two links reach, or where a link past the end would reach it, a new word
-// would stand in two places.
-Resolution resolve_targets(Session& session, NameTree& tree, std::span<const Target> targets,
-                           int close_statement, int check_statement) {
-  Outcome outcome = run_target_steps(tree, targets, false);
-  if (outcome.stop == Stop::kNone && outcome.adds && !tree.well_formed(check_statement))
-    outcome.stop = Stop::kDamaged;
-  if (outcome.stop == Stop::kNone) outcome = run_target_steps(tree, targets, true);
-  if (outcome.stop == Stop::kNone) return Resolution::kComplete;
-  return abandon(session, outcome, close_statement);
-}
-
-}  // namespace
-
-Resolution resolve_move_names(Session& session, MoveRequest& request) {
-  NameTree tree(session.file2);
-  tree.open(session.fs, session.data_directory, kNameFileName, stmt::kOpenNameFile);
-  request.missing_from_count = 0;
-
-  // Every from word is looked up before any to word is added.
-  std::vector<Target> targets;
-  const int pairs = std::clamp(request.pair_count, 0, kMaxMovePairs);
-  for (int i = 0; i < pairs; ++i) {
-    MovePair& pair = request.pairs[static_cast<std::size_t>(i)];
-    NameSearchResult from = tree.find(pair.from_word, true, stmt::kFindFromWord);
-    if (from.damaged)
-      return abandon(session, {Stop::kDamaged, pair.from_word}, stmt::kMoveAbandonClose);
-    pair.from_record = from.found_record;
-    if (from.found_record == 0) {
-      session.console.print_line(normalised_name(pair.from_word) + " not found. ");
-      ++request.missing_from_count;
-      continue;
-    }
-    targets.push_back(
-        {pair.to_word, &pair.to_record, stmt::kFindToWord, stmt::kInsertToWord, false});
-  }
-  return resolve_targets(session, tree, targets, stmt::kMoveAbandonClose, stmt::kMoveCheckLinks);
-}
-
-Resolution resolve_county_names(Session& session, CountyRequest& request) {
-  NameTree tree(session.file2);
-  // The state before the county; only the county may be added.
-  const Target targets[] = {
-      {request.city_word, &request.city_record, stmt::kFindCity, stmt::kFindCity, true},
-      {request.state_word, &request.state_record, stmt::kFindState, stmt::kFindState, true},
-      {request.county_word, &request.county_record, stmt::kFindCounty, stmt::kInsertCounty, false},
-  };
-  return resolve_targets(session, tree, targets, stmt::kCountyAbandonClose,
-                         stmt::kCountyCheckLinks);
 }
 
 }  // namespace plaxel

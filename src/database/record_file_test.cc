@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "platform/failure.h"
-#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
+#include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {

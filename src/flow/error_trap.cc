@@ -6,19 +6,21 @@ namespace plaxel {
 
 namespace {
 // The trap's own closes report nothing: the failure in hand is what counts.
-void close_quietly(Session& session) {
-  session.file1.abandon();
-  session.file2.abandon();
-}
+void close_quietly(Session& session) { session.db.abandon_files(); }
 }  // namespace
 
 Next handle_failure(Session& session, const Failure& failure) {
   if (failure.is_end_request()) {
-    // Asked to end: the screen stays as it is, the files are let go.
+    // Asked to end: the screen stays as it is, the files are let go. Where
+    // a pass was is kept for the report after the terminal is restored.
+    if (failure.signal_number() != 0) {
+      session.exit_status = 128 + failure.signal_number();
+      session.interrupted = session.db.pass;
+    }
     close_quietly(session);
-    if (failure.signal_number() != 0) session.exit_status = 128 + failure.signal_number();
     return Next::kEnd;
   }
+  session.db.pass = PassPosition{};
   switch (failure.code()) {
     case code::kBadFileNumber:
     case code::kFileNotFound:
@@ -35,7 +37,7 @@ Next recover_missing_files(Session& session) {
   ConsoleScreen& c = session.console;
   c.print_line();
   c.print("PAF data files not found in ");
-  c.print_line(session.data_directory);
+  c.print_line(session.db.directory);
   c.print_line();
   c.print_line("Press <ENTER> to re-enter or <Q> to Quit");
   std::string k = c.wait_key();

@@ -1,15 +1,17 @@
 #include "flow/program_flow.h"
 
 #include <chrono>
+#include <new>
+#include <optional>
 
 #include "county/county_dialogue.h"
 #include "county/county_pass.h"
-#include "database/name_resolution.h"
 #include "database/record_layout.h"
 #include "flow/error_trap.h"
-#include "platform/failure.h"
+#include "flow/repair_names.h"
 #include "move/move_dialogue.h"
 #include "move/move_pass.h"
+#include "platform/failure.h"
 
 namespace plaxel {
 
@@ -21,6 +23,34 @@ constexpr auto kBannerRepaint = std::chrono::milliseconds(250);
 void write_at(ConsoleScreen& c, int row, int column, std::string_view text) {
   c.locate(row, column);
   c.print_line(text);
+}
+
+// The statement of a step as a whole, for a failure that no single call in it
+// reports (out of memory). Steps are numbered in program order; none is 640.
+int statement_of(Next step) {
+  switch (step) {
+    case Next::kBanner:
+      return 40;
+    case Next::kDirectoryPrompt:
+      return 440;
+    case Next::kOpenDatabase:
+      return 680;
+    case Next::kReopenDatabase:
+      return stmt::kOpenIndividuals;
+    case Next::kMainMenu:
+      return 840;
+    case Next::kMoveRepair:
+      return 1920;
+    case Next::kCountyRepair:
+      return 4360;
+    case Next::kCompletionPrompt:
+      return 4160;
+    case Next::kNewOrSame:
+      return 4240;
+    case Next::kEnd:
+      break;
+  }
+  return 0;
 }
 
 Next step(Session& session, Next next) {
@@ -48,27 +78,66 @@ Next step(Session& session, Next next) {
   }
   return Next::kEnd;
 }
+
+// Runs one step; an out-of-memory error inside it becomes the failure it is.
+Next guarded_step(Session& session, Next next) {
+  try {
+    return step(session, next);
+  } catch (const std::bad_alloc&) {
+    if (!session.trap_installed) throw;
+    throw Failure(code::kOutOfMemory, statement_of(next));
+  }
+}
+
+// Every way out of the program passes here: the files are let go as the
+// trap lets them go, and the last frame is shown.
+class WayOut {
+ public:
+  explicit WayOut(Session& session) : session_(session) {}
+  WayOut(const WayOut&) = delete;
+  WayOut& operator=(const WayOut&) = delete;
+  ~WayOut() {
+    session_.db.abandon_files();
+    // A backend that is going away may refuse the frame; leaving must not
+    // fail for that.
+    try {
+      session_.console.present();
+    } catch (...) {
+    }
+  }
+
+ private:
+  Session& session_;
+};
+
 }  // namespace
 
 int run_program(Session& session) {
+  WayOut way_out(session);
   Next next = Next::kBanner;
+  // A failure waiting for the trap. The trap's own dialogue waits for keys,
+  // so an end request can reach it there too: it comes round again.
+  std::optional<Failure> pending;
   while (next != Next::kEnd) {
     try {
-      next = step(session, next);
+      if (pending) {
+        const Failure failure = *pending;
+        pending.reset();
+        next = handle_failure(session, failure);
+      } else {
+        next = guarded_step(session, next);
+      }
     } catch (const Failure& failure) {
-      next = handle_failure(session, failure);
+      pending = failure;
     }
   }
-  session.file1.abandon();
-  session.file2.abandon();
-  session.console.present();
   return session.exit_status;
 }
 
 void reset_flow_state(Session& session) {
-  session.file1.abandon();
-  session.file2.abandon();
-  session.data_directory.clear();
+  session.db.abandon_files();
+  session.db.directory.clear();
+  session.db.pass = PassPosition{};
 }
 
 Next show_banner(Session& session) {
@@ -94,27 +163,29 @@ Next ask_data_directory(Session& session) {
   c.print_line();
   c.print_line();
   std::string answer = c.read_line("Enter drive:/path of PAF Data Files : ");
+  std::string& directory = session.db.directory;
   if (!answer.empty()) {
-    session.data_directory = answer;
-  } else if (session.data_directory.empty()) {
+    directory = answer;
+  } else if (directory.empty()) {
     return Next::kBanner;
   }
-  if (session.data_directory.back() != '\\') session.data_directory += '\\';
+  if (directory.back() != '\\') directory += '\\';
   // From here on every failure goes to the trap, which run_program holds.
+  session.trap_installed = true;
   return Next::kOpenDatabase;
 }
 
 Next open_database(Session& session) {
   std::unique_ptr<File> probe;
-  int result = session.fs.open(session.path_of(kIndividualFileName), OpenMode::kReadOnly, &probe);
+  int result =
+      session.db.fs.open(session.db.path_of(kIndividualFileName), OpenMode::kReadOnly, &probe);
   if (result != 0) throw Failure(result, stmt::kExistenceTest);
   probe.reset();
   return reopen_database(session);
 }
 
 Next reopen_database(Session& session) {
-  session.file1.open(session.fs, session.path_of(kIndividualFileName), kIndividualLength,
-                     stmt::kOpenIndividuals);
+  session.db.open_file1(kIndividualFileName, kIndividualLength, stmt::kOpenIndividuals);
   return Next::kMainMenu;
 }
 
@@ -129,28 +200,30 @@ Next show_main_menu(Session& session) {
   c.print_line("               3> Quit ");
   c.print_line();
   c.print_line("            Select by number... ");
-  for (;;) {
-    std::string k = c.wait_key();
-    if (k == "1") return Next::kMoveRepair;
-    if (k == "2") return Next::kCountyRepair;
-    if (k == "3") {
-      session.close_files(stmt::kMenuQuit);
+  switch (c.wait_choice("123")) {
+    case 0:
+      return Next::kMoveRepair;
+    case 1:
+      return Next::kCountyRepair;
+    default:
+      session.db.close_files(stmt::kMenuQuit);
       return Next::kEnd;
-    }
   }
 }
 
+// Both repairs go the same way: the dialogue asks, the words are resolved in
+// the name file (or the request is abandoned), then the pass.
 Next run_move_repair(Session& session) {
   MoveRequest request = run_move_dialogue(session.console);
-  if (resolve_move_names(session, request) == Resolution::kAbandoned) return Next::kMainMenu;
-  run_move_pass(session, request);
+  if (resolve_move_request(session, request) == Resolution::kAbandoned) return Next::kMainMenu;
+  run_move_pass(session.db, session.console, request);
   return Next::kCompletionPrompt;
 }
 
 Next run_county_repair(Session& session) {
-  std::optional<CountyRequest> request = run_county_dialogue(session);
-  if (!request) return Next::kMainMenu;
-  run_county_pass(session, *request);
+  CountyRequest request = run_county_dialogue(session.console);
+  if (resolve_county_request(session, request) == Resolution::kAbandoned) return Next::kMainMenu;
+  run_county_pass(session.db, session.console, request);
   return Next::kCompletionPrompt;
 }
 
@@ -159,7 +232,7 @@ Next run_completion_prompt(Session& session) {
   c.print_line();
   c.print_line("              All Done.  Do you want to <R>un again or <Q>uit ?");
   std::string k = c.wait_key();
-  session.close_files(stmt::kCompletionClose);
+  session.db.close_files(stmt::kCompletionClose);
   if (is_letter_key(k, 'Q')) return Next::kEnd;
   return Next::kNewOrSame;
 }
@@ -168,11 +241,7 @@ Next ask_new_or_same(Session& session) {
   ConsoleScreen& c = session.console;
   c.print_line();
   c.print_line("              <N>ew or <S>ame Data Base ? ");
-  for (;;) {
-    std::string k = c.wait_key();
-    if (is_letter_key(k, 'N')) return Next::kDirectoryPrompt;
-    if (is_letter_key(k, 'S')) return Next::kReopenDatabase;
-  }
+  return c.wait_choice("NS") == 0 ? Next::kDirectoryPrompt : Next::kReopenDatabase;
 }
 
 }  // namespace plaxel

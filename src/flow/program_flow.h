@@ -9,10 +9,20 @@
 
 namespace plaxel {
 
+namespace stmt {
+inline constexpr int kExistenceTest = 640;  // the trap keys on it: no other step has it
+inline constexpr int kOpenIndividuals = 720;
+inline constexpr int kMenuQuit = 880;
+inline constexpr int kCompletionClose = 4200;
+}  // namespace stmt
+
 // Runs the program from the banner until it ends, and returns its exit
 // status: 0 for every end the dialogue describes, 128 + the signal number for
 // an end asked for from outside (a termination signal, Ctrl+C where no line
-// input takes it).
+// input takes it). Whichever way it ends, also by an exception that is not a
+// failure (which passes through), the files are closed and the last frame is
+// shown. Once the trap is installed an out-of-memory error is a failure
+// (code 7) like any other.
 int run_program(Session& session);
 
 // Closes files 1 and 2 and empties the flow state.

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "platform/failure.h"
-#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
+#include "testing/faulty_file_system.h"
 #include "testing/scripted_backend.h"
 
 namespace plaxel {
@@ -59,7 +59,7 @@ class FlowTest : public ::testing::Test {
   void run(FileSystem& files) {
     Session session(console_, files);
     run_program(session);
-    directory_after_ = session.data_directory;
+    directory_after_ = session.db.directory;
     EXPECT_TRUE(keys_.script_done()) << "keys left over\n" << screen();
   }
   fs::path dir_;

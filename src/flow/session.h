@@ -1,13 +1,10 @@
-// The state of one run of the program: the console, the file system, the flow
-// state (the data directory) and the two open files.
+// The state of one run of the program: the console, the open database (with
+// the flow state: the data directory) and what the program will return.
 #ifndef PLAXEL_FLOW_SESSION_H_
 #define PLAXEL_FLOW_SESSION_H_
 
-#include <string>
-#include <string_view>
-
 #include "console/console_screen.h"
-#include "database/record_file.h"
+#include "database/database.h"
 #include "platform/file_system.h"
 
 namespace plaxel {
@@ -27,31 +24,20 @@ enum class Next {
 };
 
 struct Session {
-  Session(ConsoleScreen& screen, FileSystem& files) : console(screen), fs(files) {}
+  Session(ConsoleScreen& screen, FileSystem& files) : console(screen), db(files) {}
 
   ConsoleScreen& console;
-  FileSystem& fs;
-
-  // Flow state: lives for the whole program, emptied only by a reset.
   // Which repair runs is the flow's state itself (kMoveRepair or
-  // kCountyRepair), so name resolution knows it from the request it is given
-  // and needs no flag that could be left behind from the last run.
-  std::string data_directory;  // as typed, ending in a backslash once accepted
+  // kCountyRepair), so no flag can be left behind from the last run.
+  Database db;
 
+  // Set by the first directory step and never taken away: from then on an
+  // out-of-memory error is a failure like any other.
+  bool trap_installed = false;
   int exit_status = 0;  // what the program returns when the flow ends
-
-  RecordFile file1;  // the record file in hand: INDIV2.DAT, later MARR2.DAT
-  RecordFile file2;  // NAME2.DAT
-
-  std::string path_of(std::string_view file_name) const {
-    return data_directory + std::string(file_name);
-  }
-
-  // Closes files 1 and 2, reporting a failed flush with `statement`.
-  void close_files(int statement) {
-    file1.close(statement);
-    file2.close(statement);
-  }
+  // Where a pass was when a signal ended the program; in_pass is false when
+  // none was running.
+  PassPosition interrupted;
 };
 
 }  // namespace plaxel

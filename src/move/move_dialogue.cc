@@ -67,16 +67,7 @@ MoveRequest run_move_dialogue(ConsoleScreen& console) {
 
   console.print_line();
   console.print_line("Do you wish to exclude any events from these changes ? [Y/N] ");
-  bool ask_events = false;
-  for (;;) {
-    std::string k = console.wait_key();
-    if (is_letter_key(k, 'Y')) {
-      ask_events = true;
-      break;
-    }
-    if (is_letter_key(k, 'N')) break;
-  }
-  if (ask_events) {
+  if (console.wait_choice("YN") == 0) {
     EventExclusions& ex = request.exclusions;
     console.print_line();
     ex.birth = ask_exclusion(console, "Do you wish to exclude the BIRTH field ? [Y/N] ");

@@ -3,6 +3,7 @@
 #include <span>
 
 #include "database/record_layout.h"
+#include "database/record_pass.h"
 #include "platform/failure.h"
 
 namespace plaxel {
@@ -11,38 +12,72 @@ namespace {
 
 constexpr int kTitleRow = 5;
 constexpr int kTitleColumn = 28;
-constexpr int kIndividualRow = 8;
-constexpr int kIndividualLabelColumn = 24;
-constexpr int kMarriageRow = 10;
-constexpr int kMarriageLabelColumn = 23;
 constexpr int kNumberColumn = 48;
+
+constexpr PassPhase kPhases[] = {
+    {kIndividualFileName, kIndividualLength, stmt::kMoveReopenIndividuals, stmt::kMoveReadRecord,
+     stmt::kMoveWriteRecord, stmt::kMoveCloseFile},
+    {kMarriageFileName, kMarriageLength, stmt::kMoveOpenMarriages, stmt::kMoveReadRecord,
+     stmt::kMoveWriteRecord, stmt::kMoveCloseFile},
+};
+// Progress rows and label columns of the two phases.
+constexpr int kRows[] = {8, 10};
+constexpr int kLabelColumns[] = {24, 23};
+constexpr const char* kLabels[] = {"Checking/Modifying RIN#", "Checking/Modifying MRIN#"};
+constexpr int kMarriagePlaces[] = {kMarriagePlace};
 
 bool is_level_offset(int offset) {
   return offset >= 0 && offset <= 2 * (kPlaceLevels - 1) && offset % 2 == 0;
 }
 
-// Visits records 2 to N of the open file 1, showing r = record - 1 on `row`,
-// and applies every pair to each of `places` whose `excluded` flag is clear.
-void pass_file(Session& session, const MoveRequest& request, long record_count, int row,
-               std::span<const int> places, std::span<const bool> excluded) {
-  ConsoleScreen& console = session.console;
-  RecordFile& file = session.file1;
-  // Nothing can match: one record is still visited, then the file is done.
-  const bool can_match = request.pair_count > request.missing_from_count;
-  for (long r = 1; r < record_count; ++r) {
-    console.locate(row, kNumberColumn);
-    console.print_number(r, true);
-    file.get(r + 1, stmt::kMoveReadRecord);
-    for (int i = 0; i < request.pair_count; ++i) {
+class MoveSteps : public PassSteps {
+ public:
+  MoveSteps(ConsoleScreen& console, const MoveRequest& request)
+      : console_(console),
+        request_(request),
+        excluded_{request.exclusions.birth, request.exclusions.christening,
+                  request.exclusions.death, request.exclusions.burial},
+        // Nothing can match: one record of each file is still visited.
+        can_match_(request.pair_count > request.missing_from_count) {}
+
+  void begin_phase(std::size_t phase) override {
+    if (phase == 0) {
+      console_.clear();
+      console_.locate(kTitleRow, kTitleColumn);
+      console_.print_line("***** STANDBY *****");
+    }
+    console_.locate(kRows[phase], kLabelColumns[phase]);
+    console_.print_line(kLabels[phase]);
+  }
+
+  void show_progress(std::size_t phase, long record) override {
+    // The screen shows the RIN or MRIN: the record number less the header.
+    console_.locate(kRows[phase], kNumberColumn);
+    console_.print_number(record - 1, true);
+  }
+
+  void change_record(std::size_t phase, RecordFile& file) override {
+    // Marriage places are never excluded.
+    static constexpr bool kNeverExcluded[] = {false};
+    std::span<const int> places =
+        phase == 0 ? std::span<const int>(kEventPlaces) : std::span<const int>(kMarriagePlaces);
+    std::span<const bool> excluded =
+        phase == 0 ? std::span<const bool>(excluded_) : std::span<const bool>(kNeverExcluded);
+    for (int i = 0; i < request_.pair_count; ++i) {
       for (std::size_t p = 0; p < places.size(); ++p) {
-        if (!excluded[p]) apply_move_rule(file, places[p], request, request.pairs[i]);
+        if (!excluded[p]) apply_move_rule(file, places[p], request_, request_.pairs[i]);
       }
     }
-    file.put(r + 1, stmt::kMoveWriteRecord);
-    if (!can_match) break;
   }
-  file.close(stmt::kMoveCloseFile);
-}
+
+  bool go_on() const override { return can_match_; }
+
+ private:
+  ConsoleScreen& console_;
+  const MoveRequest& request_;
+  const bool excluded_[4];
+  const bool can_match_;
+};
 
 }  // namespace
 
@@ -62,38 +97,9 @@ void apply_move_rule(RecordFile& file, int place, const MoveRequest& request,
   file.write_int16(to_position, pair.to_record - 1, stmt::kMoveRule);
 }
 
-void run_move_pass(Session& session, const MoveRequest& request) {
-  ConsoleScreen& console = session.console;
-  RecordFile& file = session.file1;
-
-  file.close(stmt::kMoveReopenIndividuals);
-  file.open(session.fs, session.path_of(kIndividualFileName), kIndividualLength,
-            stmt::kMoveReopenIndividuals);
-  long count = file.record_count(stmt::kMoveReopenIndividuals);
-
-  console.clear();
-  console.locate(kTitleRow, kTitleColumn);
-  console.print_line("***** STANDBY *****");
-  console.locate(kIndividualRow, kIndividualLabelColumn);
-  console.print_line("Checking/Modifying RIN#");
-
-  const EventExclusions& ex = request.exclusions;
-  const bool excluded[] = {ex.birth, ex.christening, ex.death, ex.burial};
-  pass_file(session, request, count, kIndividualRow, kEventPlaces, excluded);
-
-  file.open(session.fs, session.path_of(kMarriageFileName), kMarriageLength,
-            stmt::kMoveOpenMarriages);
-  count = file.record_count(stmt::kMoveOpenMarriages);
-  console.locate(kMarriageRow, kMarriageLabelColumn);
-  console.print_line("Checking/Modifying MRIN#");
-  // Marriage places are never excluded.
-  static constexpr int kMarriagePlaces[] = {kMarriagePlace};
-  static constexpr bool kNeverExcluded[] = {false};
-  pass_file(session, request, count, kMarriageRow, kMarriagePlaces, kNeverExcluded);
-
-  // Words added by name resolution reach the disk before the completion
-  // prompt, as the record files already have on closing.
-  if (session.file2.is_open()) session.file2.flush(stmt::kMoveFlushNameFile);
+void run_move_pass(Database& db, ConsoleScreen& console, const MoveRequest& request) {
+  MoveSteps steps(console, request);
+  run_record_pass(db, kPhases, steps, stmt::kMoveFlushNameFile);
 }
 
 }  // namespace plaxel

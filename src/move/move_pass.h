@@ -3,10 +3,21 @@
 #ifndef PLAXEL_MOVE_MOVE_PASS_H_
 #define PLAXEL_MOVE_MOVE_PASS_H_
 
-#include "flow/session.h"
+#include "console/console_screen.h"
+#include "database/database.h"
 #include "move/move_request.h"
 
 namespace plaxel {
+
+namespace stmt {
+inline constexpr int kMoveReopenIndividuals = 2720;
+inline constexpr int kMoveReadRecord = 3080;
+inline constexpr int kMoveRule = 3440;
+inline constexpr int kMoveWriteRecord = 3840;
+inline constexpr int kMoveCloseFile = 3960;
+inline constexpr int kMoveOpenMarriages = 4080;
+inline constexpr int kMoveFlushNameFile = 4120;
+}  // namespace stmt
 
 // Applies the move rule of `pair` to the PlaceField beginning at `place` in
 // the buffer of `file`: when the from level holds the pair's from word and the
@@ -24,7 +35,7 @@ void apply_move_rule(RecordFile& file, int place, const MoveRequest& request, co
 // match, each file stops after its first data record. Ends with file 1 closed
 // and file 2, when open, flushed and still open. Failures of file access
 // throw Failure with the statement of the failing step.
-void run_move_pass(Session& session, const MoveRequest& request);
+void run_move_pass(Database& db, ConsoleScreen& console, const MoveRequest& request);
 
 }  // namespace plaxel
 

@@ -174,12 +174,12 @@ class MovePassTest : public ::testing::Test {
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/move_pass_XXXXXX";
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     dir_ = pattern;
-    session.data_directory = dir_ + "\\";
+    db.directory = dir_ + "\\";
   }
 
   void TearDown() override {
-    session.file1.abandon();
-    session.file2.abandon();
+    db.file1.abandon();
+    db.file2.abandon();
     std::filesystem::remove_all(dir_);
   }
 
@@ -229,12 +229,12 @@ class MovePassTest : public ::testing::Test {
   // As start-up leaves it: INDIV2.DAT open as file 1. Then the pass, with
   // the log cleared and nothing failing unless armed after this.
   void open_as_start_up() {
-    session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength, 0);
+    db.file1.open(fs, db.path_of(kIndividualFileName), kIndividualLength, 0);
     fs.arm(0);
   }
   void run(const MoveRequest& request) {
     open_as_start_up();
-    run_move_pass(session, request);
+    run_move_pass(db, console, request);
   }
 
   // Text of the screen at row r from column c on, `count` characters.
@@ -250,7 +250,7 @@ class MovePassTest : public ::testing::Test {
   ScriptedBackend keys;
   ConsoleScreen console{keys};
   RecordingFileSystem fs;
-  Session session{console, fs};
+  Database db{fs};
 };
 
 // A single place in a random 92-byte buffer, through one pair.
@@ -345,7 +345,7 @@ TEST_F(MovePassTest, MovesTheWordInEveryEventAndMarriageAndKeepsEveryOtherByte) 
   // One read and one write per data record, nothing else per record.
   EXPECT_EQ(fs.ops(kIndividualFileName), "o n r92 w92 r184 w184 r276 w276 r368 w368 s");
   EXPECT_EQ(fs.ops(kMarriageFileName), "o n r28 w28 r56 w56 s");
-  EXPECT_FALSE(session.file1.is_open());
+  EXPECT_FALSE(db.file1.is_open());
 }
 
 TEST_F(MovePassTest, ExcludedEventsAreLeftAloneButEveryRecordIsStillWritten) {
@@ -538,7 +538,7 @@ TEST_F(MovePassTest, HeaderOnlyIndividualsAndMissingMarriagesEndNormally) {
   EXPECT_EQ(screen_from(8, 47), std::string(34, ' '));
   EXPECT_EQ(screen_at(10, 23, 24), "Checking/Modifying MRIN#");
   EXPECT_EQ(screen_from(10, 47), std::string(34, ' '));
-  EXPECT_FALSE(session.file1.is_open());
+  EXPECT_FALSE(db.file1.is_open());
 }
 
 TEST_F(MovePassTest, TrailingPartOfARecordIsNeverReadOrWritten) {
@@ -566,13 +566,13 @@ TEST_F(MovePassTest, LeavesTheNameFileOpenAndFlushed) {
   write_file(kIndividualFileName, random_individuals(2));
   write_file(kMarriageFileName, random_marriages(2));
   // As name resolution leaves it: open, with a word just appended.
-  session.file2.open(fs, session.path_of(kNameFileName), kNameLength, 0);
-  session.file2.put(3, 0);
+  db.file2.open(fs, db.path_of(kNameFileName), kNameLength, 0);
+  db.file2.put(3, 0);
 
   run(make_request(2, 3, {{kA, kB}}));
 
-  EXPECT_TRUE(session.file2.is_open());
-  EXPECT_FALSE(session.file1.is_open());
+  EXPECT_TRUE(db.file2.is_open());
+  EXPECT_FALSE(db.file1.is_open());
   EXPECT_EQ(fs.ops(kNameFileName), "s");
   ASSERT_FALSE(fs.log.empty());
   EXPECT_EQ(fs.log.back().file, kNameFileName);
@@ -590,13 +590,13 @@ TEST_F(MovePassTest, WriteFailureMidPassCarriesItsCodeAndStatement) {
   fs.fault_code = code::kDiskFull;
   fs.arm(3, 'w');
   try {
-    run_move_pass(session, make_request(2, 3, {{kA, kB}}));
+    run_move_pass(db, console, make_request(2, 3, {{kA, kB}}));
     ADD_FAILURE() << "the pass ended normally";
   } catch (const Failure& failure) {
     EXPECT_EQ(failure.code(), code::kDiskFull);
     EXPECT_EQ(failure.statement(), stmt::kMoveWriteRecord);
   }
-  session.file1.abandon();
+  db.file1.abandon();
 
   // Records 2 and 3 were written, 4 failed, 5 was never reached.
   Bytes expected = individuals;
@@ -655,13 +655,13 @@ TEST_F(MovePassTest, EveryFailedCallStopsThePassAtItsOwnStatement) {
   for (long n = 1; n < 100; ++n) {
     write_file(kIndividualFileName, individuals);
     write_file(kMarriageFileName, marriages);
-    session.file2.open(fs, session.path_of(kNameFileName), kNameLength, 0);
-    session.file2.put(2, 0);
+    db.file2.open(fs, db.path_of(kNameFileName), kNameLength, 0);
+    db.file2.put(2, 0);
     open_as_start_up();
     fs.arm(n);
     bool ended = false;
     try {
-      run_move_pass(session, make_request(1, 2, {{kA, kB}}));
+      run_move_pass(db, console, make_request(1, 2, {{kA, kB}}));
       ended = true;
     } catch (const Failure& failure) {
       ASSERT_TRUE(fs.fired) << "call " << n;
@@ -670,8 +670,8 @@ TEST_F(MovePassTest, EveryFailedCallStopsThePassAtItsOwnStatement) {
           << "call " << n << ": " << fs.failed.op << " on " << fs.failed.file;
       statements_seen.push_back(failure.statement());
     }
-    session.file1.abandon();
-    session.file2.abandon();
+    db.file1.abandon();
+    db.file2.abandon();
     if (ended) {
       EXPECT_FALSE(fs.fired) << "call " << n << " failed but the pass ended normally";
       EXPECT_EQ(read_file(kIndividualFileName), moved_individuals);

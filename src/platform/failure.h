@@ -31,49 +31,9 @@ inline constexpr int kPermissionDenied = 70;
 inline constexpr int kEndRequest = -1;
 }  // namespace code
 
-// Statement numbers of the steps that can fail. Each failing step has its own
-// number; 640 belongs to the existence test alone, because the trap keys on it.
-namespace stmt {
-// Start-up and menu.
-inline constexpr int kExistenceTest = 640;
-inline constexpr int kOpenIndividuals = 720;
-inline constexpr int kMenuQuit = 880;
-// Move: name resolution.
-inline constexpr int kOpenNameFile = 1960;
-inline constexpr int kFindFromWord = 2000;
-inline constexpr int kFindToWord = 2040;
-inline constexpr int kInsertToWord = 2080;
-inline constexpr int kMoveAbandonClose = 2120;
-inline constexpr int kMoveCheckLinks = 2160;
-// Move pass.
-inline constexpr int kMoveReopenIndividuals = 2720;
-inline constexpr int kMoveReadRecord = 3080;
-inline constexpr int kMoveRule = 3440;
-inline constexpr int kMoveWriteRecord = 3840;
-inline constexpr int kMoveCloseFile = 3960;
-inline constexpr int kMoveOpenMarriages = 4080;
-inline constexpr int kMoveFlushNameFile = 4120;
-// Completion prompt.
-inline constexpr int kCompletionClose = 4200;
-// County dialogue and its name resolution.
-inline constexpr int kCountyOpenNameFile = 4400;
-inline constexpr int kFindCity = 4440;
-inline constexpr int kFindState = 4480;
-inline constexpr int kFindCounty = 4520;
-inline constexpr int kInsertCounty = 4560;
-inline constexpr int kCountyAbandonClose = 4600;
-inline constexpr int kCountyCheckLinks = 4680;
-inline constexpr int kCountyReopenIndividuals = 4640;
-// County pass.
-inline constexpr int kCountyRecordCount = 4800;
-inline constexpr int kCountyReadRecord = 4840;
-inline constexpr int kCountyExamine = 4880;
-inline constexpr int kCountyReadExistingWord = 4920;
-inline constexpr int kCountyWriteRecord = 4960;
-inline constexpr int kCountyCloseIndividuals = 5000;
-inline constexpr int kCountyOpenMarriages = 5040;
-inline constexpr int kCountyFlush = 5080;
-}  // namespace stmt
+// Statement numbers (namespace stmt) live with the units whose steps they
+// name. Each failing step has its own number; 640 belongs to the existence
+// test alone, because the trap keys on it.
 
 class Failure : public std::runtime_error {
  public:

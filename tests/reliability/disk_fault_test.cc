@@ -18,18 +18,22 @@
 #include <utility>
 #include <vector>
 
-#include "testing/change_audit.h"
-#include "tools/plaxel_db/database_check.h"
+#include "county/county_names.h"
+#include "county/county_pass.h"
 #include "database/record_layout.h"
-#include "tools/plaxel_sample/sample_database.h"
-#include "platform/failure.h"
 #include "flow/program_flow.h"
-#include "testing/reliability_support.h"
+#include "move/move_names.h"
+#include "move/move_pass.h"
+#include "platform/failure.h"
+#include "platform/posix_file_system.h"
+#include "testing/change_audit.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
-#include "platform/posix_file_system.h"
+#include "testing/reliability_support.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
+#include "tools/plaxel_db/database_check.h"
+#include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel {
 namespace {

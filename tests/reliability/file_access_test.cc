@@ -9,14 +9,14 @@
 #include <functional>
 #include <string>
 
-#include "tools/plaxel_db/database_snapshot.h"
 #include "database/record_layout.h"
-#include "tools/plaxel_sample/sample_database.h"
 #include "flow/program_flow.h"
-#include "testing/reliability_support.h"
 #include "platform/posix_file_system.h"
+#include "testing/reliability_support.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
+#include "tools/plaxel_db/database_snapshot.h"
+#include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel {
 namespace {

@@ -14,14 +14,14 @@
 #include <string>
 #include <thread>
 
-#include "testing/change_audit.h"
-#include "tools/plaxel_db/database_check.h"
-#include "tools/plaxel_sample/sample_database.h"
 #include "flow/program_flow.h"
-#include "testing/reliability_support.h"
 #include "platform/posix_file_system.h"
+#include "testing/change_audit.h"
+#include "testing/reliability_support.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
+#include "tools/plaxel_db/database_check.h"
+#include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel {
 namespace {

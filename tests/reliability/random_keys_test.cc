@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "testing/change_audit.h"
 #include "database/record_layout.h"
-#include "tools/plaxel_sample/sample_database.h"
 #include "flow/program_flow.h"
-#include "testing/reliability_support.h"
+#include "testing/change_audit.h"
 #include "testing/memory_file_system.h"
+#include "testing/reliability_support.h"
 #include "testing/scripted_backend.h"
+#include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel {
 namespace {

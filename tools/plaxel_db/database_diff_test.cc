@@ -5,13 +5,13 @@
 #include <sstream>
 
 #include "console/console_screen.h"
-#include "tools/plaxel_db/database_check.h"
-#include "testing/database_fixture.h"
-#include "tools/plaxel_db/database_snapshot.h"
 #include "flow/program_flow.h"
 #include "platform/posix_file_system.h"
+#include "testing/database_fixture.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
+#include "tools/plaxel_db/database_check.h"
+#include "tools/plaxel_db/database_snapshot.h"
 
 namespace plaxel {
 namespace {

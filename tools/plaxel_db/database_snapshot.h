@@ -6,8 +6,8 @@
 #include <string>
 
 #include "database/record_layout.h"
-#include "tools/plaxel_db/record_snapshot.h"
 #include "platform/file_system.h"
+#include "tools/plaxel_db/record_snapshot.h"
 
 namespace plaxel {
 

@@ -1,10 +1,10 @@
 #include "tools/plaxel_db/database_tool.h"
 
+#include "platform/failure.h"
 #include "tools/plaxel_db/database_check.h"
 #include "tools/plaxel_db/database_diff.h"
 #include "tools/plaxel_db/database_snapshot.h"
 #include "tools/plaxel_db/place_listing.h"
-#include "platform/failure.h"
 
 namespace plaxel {
 

@@ -6,10 +6,10 @@
 
 #include <sstream>
 
-#include "testing/database_fixture.h"
 #include "platform/failure.h"
-#include "testing/faulty_file_system.h"
 #include "platform/posix_file_system.h"
+#include "testing/database_fixture.h"
+#include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {

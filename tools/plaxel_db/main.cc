@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/plaxel_db/database_tool.h"
 #include "platform/posix_file_system.h"
+#include "tools/plaxel_db/database_tool.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

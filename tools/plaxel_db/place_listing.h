@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tools/plaxel_db/database_snapshot.h"
 #include "database/record_layout.h"
+#include "tools/plaxel_db/database_snapshot.h"
 
 namespace plaxel {
 

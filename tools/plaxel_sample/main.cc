@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "tools/plaxel_sample/sample_command.h"
 #include "platform/failure.h"
 #include "platform/posix_file_system.h"
+#include "tools/plaxel_sample/sample_command.h"
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);

@@ -1,4 +1,4 @@
-#include "database/name_resolution.h"
+#include "flow/repair_names.h"
 
 #include <gtest/gtest.h>
 
@@ -22,9 +22,9 @@ const std::string kDamaged =
     "NAME2.DAT is damaged: a link of its word tree leads outside the file or into a loop.";
 const std::string kFull = "NAME2.DAT is full: it holds 32767 words, the most it can.";
 
-class NameResolutionTest : public ::testing::Test {
+class RepairNamesTest : public ::testing::Test {
  protected:
-  NameResolutionTest() { session.data_directory = dir.data_directory(); }
+  RepairNamesTest() { session.db.directory = dir.data_directory(); }
 
   // NAME2.DAT holding `words`, added in this order, then grown with zero
   // records (empty words that nothing links to) to `records` records.
@@ -71,19 +71,19 @@ class NameResolutionTest : public ::testing::Test {
 
   // The county dialogue opens both files before resolution.
   void open_county_files() {
-    session.file1.open(fs, session.path_of("indiv2.dat"), kIndividualLength, 720);
-    session.file2.open(fs, session.path_of("name2.dat"), kNameLength, 4400);
+    session.db.file1.open(fs, session.db.path_of("indiv2.dat"), kIndividualLength, 720);
+    session.db.file2.open(fs, session.db.path_of("name2.dat"), kNameLength, 4400);
   }
 
   // Resolves `request` with the files open as the county dialogue, or as
   // start-up leaves them for a move, opens them.
   Resolution resolve_county(CountyRequest& request) {
     open_county_files();
-    return resolve_county_names(session, request);
+    return resolve_county_request(session, request);
   }
   Resolution resolve_move(MoveRequest& request) {
-    session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength, 720);
-    return resolve_move_names(session, request);
+    session.db.file1.open(fs, session.db.path_of(kIndividualFileName), kIndividualLength, 720);
+    return resolve_move_request(session, request);
   }
 
   // Rows 1 up to the cursor's row, without trailing blanks; a text longer
@@ -118,11 +118,11 @@ class NameResolutionTest : public ::testing::Test {
   Session session{console, fs};
 };
 
-TEST_F(NameResolutionTest, MissingFromWordsAreReportedAndTheirPairsDropped) {
+TEST_F(RepairNamesTest, MissingFromWordsAreReportedAndTheirPairsDropped) {
   make_names({"Clark", "Jones"});
   const std::string before = names();
   MoveRequest request = move({{"Smyth", "Smith"}, {"clark", "Clark"}, {"Jnes", "Jonas"}});
-  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
   EXPECT_EQ(rows(), shown({"SMYTH not found. ", "JNES not found. "}));
   EXPECT_EQ(request.missing_from_count, 2);
   EXPECT_EQ(request.pairs[0].from_record, 0);
@@ -130,23 +130,23 @@ TEST_F(NameResolutionTest, MissingFromWordsAreReportedAndTheirPairsDropped) {
   EXPECT_EQ(request.pairs[1].from_record, 2);
   EXPECT_EQ(request.pairs[1].to_record, 2);
   EXPECT_EQ(request.pairs[2].from_record, 0);
-  EXPECT_TRUE(session.file2.is_open());
-  session.file2.close(1);
+  EXPECT_TRUE(session.db.file2.is_open());
+  session.db.file2.close(1);
   EXPECT_EQ(names(), before) << "neither Smith nor Jonas was added";
   EXPECT_EQ(keys.waits(), 0) << "no pause before the pass";
 }
 
-TEST_F(NameResolutionTest, FromWordsAreSearchedWithStoredBlanksSkipped) {
+TEST_F(RepairNamesTest, FromWordsAreSearchedWithStoredBlanksSkipped) {
   make_names({" Clark"});
   MoveRequest request = move({{"CLARK", " Clark"}, {" Clark", "x"}});
-  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
   EXPECT_EQ(request.pairs[0].from_record, 2);
   EXPECT_EQ(request.pairs[0].to_record, 2);    // to words keep the blanks: found as stored
   EXPECT_EQ(request.pairs[1].from_record, 0);  // the word's own blank stays
   EXPECT_EQ(rows(), shown({" CLARK not found. "}));
 }
 
-TEST_F(NameResolutionTest, ToWordsAreFoundOrAddedAsTyped) {
+TEST_F(RepairNamesTest, ToWordsAreFoundOrAddedAsTyped) {
   struct Case {
     const char* what;
     std::string to_word;
@@ -162,55 +162,55 @@ TEST_F(NameResolutionTest, ToWordsAreFoundOrAddedAsTyped) {
   for (const Case& c : cases) {
     make_names({"Clark", "Smith"});
     MoveRequest request = move({{"Clark", c.to_word}});
-    EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete) << c.what;
+    EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete) << c.what;
     EXPECT_EQ(request.pairs[0].to_record, c.to_record) << c.what;
-    long records = session.file2.record_count(1);
-    session.file2.close(1);
+    long records = session.db.file2.record_count(1);
+    session.db.file2.close(1);
     EXPECT_EQ(records, c.to_record == 4 ? 4 : 3) << c.what;
     EXPECT_EQ(text_of(request.pairs[0].to_record), c.stored) << c.what;
   }
 }
 
-TEST_F(NameResolutionTest, AMissingToWordOfTwoPairsIsStoredOnce) {
+TEST_F(RepairNamesTest, AMissingToWordOfTwoPairsIsStoredOnce) {
   make_names({"Clark", "Jones"});
   MoveRequest request = move({{"Clark", "Clarke"}, {"Jones", "CLARKE"}, {"Jones", "Jonas"}});
-  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
   EXPECT_EQ(request.pairs[0].to_record, 4);
   EXPECT_EQ(request.pairs[1].to_record, 4);
   EXPECT_EQ(request.pairs[2].to_record, 5);
-  EXPECT_EQ(session.file2.record_count(1), 5);
-  session.file2.close(1);
+  EXPECT_EQ(session.db.file2.record_count(1), 5);
+  session.db.file2.close(1);
   EXPECT_EQ(text_of(4), "Clarke");
   EXPECT_EQ(text_of(5), "Jonas");
 }
 
-TEST_F(NameResolutionTest, AFromWordThatOnlyAnEarlierToWordWouldAddIsNotFound) {
+TEST_F(RepairNamesTest, AFromWordThatOnlyAnEarlierToWordWouldAddIsNotFound) {
   make_names({"Clark"});
   MoveRequest request = move({{"Clark", "Clarke"}, {"Clarke", "Clark"}});
-  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
   EXPECT_EQ(rows(), shown({"CLARKE not found. "}));
   EXPECT_EQ(request.missing_from_count, 1);
   EXPECT_EQ(request.pairs[0].to_record, 3);
 }
 
-TEST_F(NameResolutionTest, ARequestWithoutPairsStillOpensTheNameFile) {
+TEST_F(RepairNamesTest, ARequestWithoutPairsStillOpensTheNameFile) {
   MoveRequest request;
-  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
-  EXPECT_TRUE(session.file2.is_open());
+  EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
+  EXPECT_TRUE(session.db.file2.is_open());
   EXPECT_EQ(rows(), shown({}));
-  session.file2.close(1);
+  session.db.file2.close(1);
   EXPECT_EQ(names(), "") << "a missing name file is created empty";
 }
 
-TEST_F(NameResolutionTest, AMoveIntoAnEmptyNameFileAddsNothingWhenNoFromWordIsFound) {
+TEST_F(RepairNamesTest, AMoveIntoAnEmptyNameFileAddsNothingWhenNoFromWordIsFound) {
   MoveRequest request = move({{"Clark", "Clarke"}});
-  EXPECT_EQ(resolve_move_names(session, request), Resolution::kComplete);
+  EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
   EXPECT_EQ(rows(), shown({"CLARK not found. "}));
-  session.file2.close(1);
+  session.db.file2.close(1);
   EXPECT_EQ(names(), "");
 }
 
-TEST_F(NameResolutionTest, CountyWithCityOrStateMissingIsAbandonedWithNothingWritten) {
+TEST_F(RepairNamesTest, CountyWithCityOrStateMissingIsAbandonedWithNothingWritten) {
   struct Case {
     std::string city, state;
     std::string reported;
@@ -226,36 +226,36 @@ TEST_F(NameResolutionTest, CountyWithCityOrStateMissingIsAbandonedWithNothingWri
     keys.press(key::kF1);  // an extended key continues too
     open_county_files();
     CountyRequest request = county(c.city, "Sangamon", c.state);
-    EXPECT_EQ(resolve_county_names(session, request), Resolution::kAbandoned) << c.reported;
+    EXPECT_EQ(resolve_county_request(session, request), Resolution::kAbandoned) << c.reported;
     EXPECT_EQ(rows(), shown({"", c.reported + "  not found", "", kMustExist, "",
                              "Press any key to continue..."}));
     EXPECT_TRUE(keys.script_done());
-    EXPECT_FALSE(session.file1.is_open());
-    EXPECT_FALSE(session.file2.is_open());
+    EXPECT_FALSE(session.db.file1.is_open());
+    EXPECT_FALSE(session.db.file2.is_open());
     EXPECT_EQ(names(), before) << c.reported;
   }
 }
 
-TEST_F(NameResolutionTest, CountyWordsAreFoundAndAMissingCountyIsAdded) {
+TEST_F(RepairNamesTest, CountyWordsAreFoundAndAMissingCountyIsAdded) {
   make_names({"Springfield", "Illinois", "Sangamon"});
   const std::string before = names();
   open_county_files();
   CountyRequest present = county("SPRINGFIELD", "sangamon", "Illinois");
-  EXPECT_EQ(resolve_county_names(session, present), Resolution::kComplete);
+  EXPECT_EQ(resolve_county_request(session, present), Resolution::kComplete);
   EXPECT_EQ(present.city_record, 2);
   EXPECT_EQ(present.state_record, 3);
   EXPECT_EQ(present.county_record, 4);
-  session.close_files(1);
+  session.db.close_files(1);
   EXPECT_EQ(names(), before);
 
   open_county_files();
   CountyRequest missing = county("Springfield", "Menard", "Illinois");
-  EXPECT_EQ(resolve_county_names(session, missing), Resolution::kComplete);
+  EXPECT_EQ(resolve_county_request(session, missing), Resolution::kComplete);
   EXPECT_EQ(missing.county_record, 5);
-  EXPECT_TRUE(session.file1.is_open());
-  EXPECT_TRUE(session.file2.is_open());
+  EXPECT_TRUE(session.db.file1.is_open());
+  EXPECT_TRUE(session.db.file2.is_open());
   EXPECT_EQ(rows(), shown({}));
-  session.close_files(1);
+  session.db.close_files(1);
   EXPECT_EQ(text_of(5), "Menard");
 }
 
@@ -272,7 +272,7 @@ std::string record(char left, std::string text, char right) {
   return std::string{left, '\0'} + text + std::string{right, '\0'};
 }
 
-TEST_F(NameResolutionTest, ADamagedNameFileAbandonsWithNothingWritten) {
+TEST_F(RepairNamesTest, ADamagedNameFileAbandonsWithNothingWritten) {
   // Record 2 "M" links left to record 3 "A" and right to record 5, past the
   // end: a search that goes right of M meets the damage, one that goes left
   // does not.
@@ -299,13 +299,13 @@ TEST_F(NameResolutionTest, ADamagedNameFileAbandonsWithNothingWritten) {
                              "Press any key to continue..."}))
         << c.what;
     EXPECT_TRUE(keys.script_done()) << c.what;
-    EXPECT_FALSE(session.file1.is_open()) << c.what;
-    EXPECT_FALSE(session.file2.is_open()) << c.what;
+    EXPECT_FALSE(session.db.file1.is_open()) << c.what;
+    EXPECT_FALSE(session.db.file2.is_open()) << c.what;
     EXPECT_EQ(names(), damaged) << c.what;
   }
 }
 
-TEST_F(NameResolutionTest, DamageOffEverySearchPathAbandonsARequestThatWouldAddAWord) {
+TEST_F(RepairNamesTest, DamageOffEverySearchPathAbandonsARequestThatWouldAddAWord) {
   // Record 2 "M" links left to record 3 "A". No search for a word above M
   // meets A's links, yet a word appended as M's right child would also be
   // reached from A: through A's right link past the end (to record 4, the
@@ -361,33 +361,33 @@ TEST_F(NameResolutionTest, DamageOffEverySearchPathAbandonsARequestThatWouldAddA
       EXPECT_EQ(c.request.pairs[0].to_record, 3) << c.what;
       EXPECT_EQ(c.request.pairs[1].to_record, 2) << c.what;
     }
-    session.close_files(1);
+    session.db.close_files(1);
     EXPECT_EQ(names(), c.names) << c.what;
   }
 }
 
-TEST_F(NameResolutionTest, AFullNameFileRefusesTheWordThatWouldNotFitBeforeWriting) {
+TEST_F(RepairNamesTest, AFullNameFileRefusesTheWordThatWouldNotFitBeforeWriting) {
   // 32766 words: room for one more.
   make_names({"Clark", "Jones", "Provo", "Utah"}, 32767);
   const std::string before = names();
   // CLARKE is the same word as Clarke; Jonas is the second new one.
   MoveRequest refused = move({{"Clark", "Clarke"}, {"Jones", "CLARKE"}, {"Jones", "Jonas"}});
   keys.press(key::kEnter);
-  session.file1.open(fs, session.path_of(kIndividualFileName), kIndividualLength, 720);
-  EXPECT_EQ(resolve_move_names(session, refused), Resolution::kAbandoned);
+  session.db.file1.open(fs, session.db.path_of(kIndividualFileName), kIndividualLength, 720);
+  EXPECT_EQ(resolve_move_request(session, refused), Resolution::kAbandoned);
   EXPECT_EQ(rows(), shown({"", kFull, "The word Jonas cannot be added.", "",
                            "Nothing has been changed.", "", "Press any key to continue..."}));
-  EXPECT_FALSE(session.file1.is_open());
-  EXPECT_FALSE(session.file2.is_open());
+  EXPECT_FALSE(session.db.file1.is_open());
+  EXPECT_FALSE(session.db.file2.is_open());
   EXPECT_EQ(names(), before);
 
   // One new word fits, however many pairs name it.
   console.clear();
   MoveRequest fits = move({{"Clark", "Clarke"}, {"Jones", "CLARKE"}});
-  EXPECT_EQ(resolve_move_names(session, fits), Resolution::kComplete);
+  EXPECT_EQ(resolve_move_request(session, fits), Resolution::kComplete);
   EXPECT_EQ(fits.pairs[0].to_record, 32768);
   EXPECT_EQ(fits.pairs[1].to_record, 32768);
-  session.file2.close(1);
+  session.db.file2.close(1);
   EXPECT_EQ(text_of(32768), "Clarke");
 
   // Now full, a missing county is refused too.
@@ -396,10 +396,10 @@ TEST_F(NameResolutionTest, AFullNameFileRefusesTheWordThatWouldNotFitBeforeWriti
   keys.press("q");
   open_county_files();
   CountyRequest request = county("Provo", "Utah County", "Utah");
-  EXPECT_EQ(resolve_county_names(session, request), Resolution::kAbandoned);
+  EXPECT_EQ(resolve_county_request(session, request), Resolution::kAbandoned);
   EXPECT_EQ(rows(), shown({"", kFull, "The word Utah County cannot be added.", "",
                            "Nothing has been changed.", "", "Press any key to continue..."}));
-  EXPECT_FALSE(session.file2.is_open());
+  EXPECT_FALSE(session.db.file2.is_open());
   EXPECT_EQ(names(), full);
 }
 

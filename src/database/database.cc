@@ -1,0 +1,31 @@
+#include "database/database.h"
+
+#include "platform/cp437.h"
+
+namespace plaxel {
+
+std::string Database::path_of(std::string_view file_name) const {
+  std::string path = directory;
+  path += file_name;
+  return cp437_to_utf8(path);
+}
+
+void Database::open_file1(std::string_view file_name, int record_length, int statement) {
+  file1.open(fs, path_of(file_name), record_length, statement);
+}
+
+void Database::open_file2(std::string_view file_name, int record_length, int statement) {
+  file2.open(fs, path_of(file_name), record_length, statement);
+}
+
+void Database::close_files(int statement) {
+  file1.close(statement);
+  file2.close(statement);
+}
+
+void Database::abandon_files() noexcept {
+  file1.abandon();
+  file2.abandon();
+}
+
+}  // namespace plaxel
