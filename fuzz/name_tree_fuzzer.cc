@@ -28,9 +28,9 @@
 #include <vector>
 
 #include "console/console_screen.h"
-#include "database/name_resolution.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
+#include "flow/repair_names.h"
 #include "flow/session.h"
 #include "platform/failure.h"
 #include "testing/change_audit.h"
@@ -228,7 +228,7 @@ void fuzz_resolution(Input in) {
   keys.press(" ");  // for the key an abandoned request waits for
   ConsoleScreen console(keys);
   Session session(console, memory);
-  session.data_directory = kDirectory;
+  session.db.directory = kDirectory;
 
   MoveRequest move;
   CountyRequest county;
@@ -239,15 +239,14 @@ void fuzz_resolution(Input in) {
       county.city_word = in.words[0];
       county.county_word = in.words[1];
       county.state_word = in.words[2];
-      session.file2.open(memory, kPath, kNameLength, kStatement);
-      resolution = resolve_county_names(session, county);
+      resolution = resolve_county_request(session, county);
     } else {
       move.pair_count = 2;
       move.pairs[0].from_word = in.words[0];
       move.pairs[0].to_word = in.words[1];
       move.pairs[1].from_word = in.words[1];
       move.pairs[1].to_word = in.words[2];
-      resolution = resolve_move_names(session, move);
+      resolution = resolve_move_request(session, move);
     }
   } catch (const Failure& failure) {
     require(failure.code() == code::kIllegalFunctionCall, "resolution failed with another code");
@@ -264,7 +263,7 @@ void fuzz_resolution(Input in) {
     std::fprintf(stderr, "%s", audit.summary().c_str());
     fail("resolution made a change no repair may make");
   }
-  NameTree tree(session.file2);
+  NameTree tree(session.db.file2);
   if (in.county) {
     require(names_word(tree, county.city_record, county.city_word, false) &&
                 names_word(tree, county.state_record, county.state_word, false) &&
