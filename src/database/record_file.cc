@@ -81,8 +81,21 @@ void RecordFile::get(long n, int statement) {
 void RecordFile::put(long n, int statement) {
   require_open(statement);
   if (n < 1) throw Failure(code::kBadRecordNumber, statement);
-  written_ = true;
   const auto offset = static_cast<std::uint64_t>(n - 1) * record_length_;
+  if (listener_ != nullptr) {
+    // The listener is told what the write replaces: known from the last get
+    // or put of this record, or read now.
+    if (n != before_record_) {
+      before_.assign(buffer_.size(), 0);
+      check(file_->read_at(offset, before_.data(), before_.size(), &before_count_), statement);
+      before_record_ = n;
+    }
+    std::uint64_t old_length = 0;
+    if (before_count_ < buffer_.size()) check(file_->size(&old_length), statement);
+    listener_->before_write(*this, n, std::span(before_.data(), before_count_), buffer_,
+                            old_length);
+  }
+  written_ = true;
   const bool before_known = n == before_record_;
   before_record_ = 0;
   check(before_known ? file_->overwrite_at(offset, buffer_.data(), buffer_.size(), before_.data(),

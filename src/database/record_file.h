@@ -18,6 +18,24 @@
 
 namespace plaxel {
 
+class RecordFile;
+
+// Told of every record a RecordFile is about to write, before any byte of it
+// reaches the file: the undo log and the reports of what a repair changes
+// listen here.
+class WriteListener {
+ public:
+  virtual ~WriteListener() = default;
+  // `file` is about to write `after` as record `record`. `before` is what the
+  // file holds there now: a whole record, or fewer bytes (none for an append)
+  // when the file ends inside it; then `old_length` is the file's length, and
+  // 0 otherwise. A listener that throws stops the write: nothing of it
+  // reaches the file.
+  virtual void before_write(const RecordFile& file, long record,
+                            std::span<const std::uint8_t> before,
+                            std::span<const std::uint8_t> after, std::uint64_t old_length) = 0;
+};
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -58,6 +76,10 @@ class RecordFile {
   std::span<std::uint8_t> buffer() { return buffer_; }
   std::span<const std::uint8_t> buffer() const { return buffer_; }
 
+  // Every later put tells `listener` first (nullptr: nobody). Kept across
+  // open and close.
+  void set_listener(WriteListener* listener) { listener_ = listener; }
+
  private:
   void require_open(int statement) const;
   void require_range(int position, int count, int statement) const;
@@ -73,6 +95,7 @@ class RecordFile {
   std::vector<std::uint8_t> before_;
   long before_record_ = 0;
   std::size_t before_count_ = 0;
+  WriteListener* listener_ = nullptr;
 };
 
 }  // namespace plaxel

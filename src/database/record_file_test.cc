@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/posix_file_system.h"
@@ -280,6 +284,65 @@ TEST_F(RecordFileTest, AFailedWriteLeavesEveryRecordWholeInAFaultLoop) {
       break;
     }
   }
+}
+
+// Notes what each write replaces; throws on the write whose number is
+// `refuse` (1-based), so that it never reaches the file.
+class NotingListener : public WriteListener {
+ public:
+  struct Seen {
+    long record;
+    std::string before, after;
+    std::uint64_t old_length;
+  };
+  void before_write(const RecordFile&, long record, std::span<const std::uint8_t> before,
+                    std::span<const std::uint8_t> after, std::uint64_t old_length) override {
+    seen.push_back({record, std::string(before.begin(), before.end()),
+                    std::string(after.begin(), after.end()), old_length});
+    if (static_cast<long>(seen.size()) == refuse) throw Failure(code::kDiskFull, 1);
+  }
+  std::vector<Seen> seen;
+  long refuse = 0;
+};
+
+TEST_F(RecordFileTest, AListenerHearsWhatEachWriteReplacesBeforeItLands) {
+  const std::string old = records(3) + "tail";  // a partial record after record 3
+  dir.write("INDIV2.DAT", old);
+  NotingListener listener;
+  file.set_listener(&listener);
+  open();
+  file.get(2, kStatement);
+  file.write_bytes(1, "changed", kStatement);
+  file.put(2, kStatement);  // known from the get
+  file.put(1, kStatement);  // not read before: read for the listener
+  file.put(4, kStatement);  // over the partial record
+  file.put(5, kStatement);  // an append
+  file.close(kStatement);
+
+  ASSERT_EQ(listener.seen.size(), 4u);
+  std::string record2 = old.substr(kLength, kLength);
+  EXPECT_EQ(listener.seen[0].record, 2);
+  EXPECT_EQ(listener.seen[0].before, record2);
+  EXPECT_EQ(listener.seen[0].after, "changed" + record2.substr(7));
+  EXPECT_EQ(listener.seen[0].old_length, 0u);
+  EXPECT_EQ(listener.seen[1].before, old.substr(0, kLength));
+  EXPECT_EQ(listener.seen[2].before, "tail");
+  EXPECT_EQ(listener.seen[2].old_length, old.size());
+  EXPECT_EQ(listener.seen[3].before, "");
+  EXPECT_EQ(listener.seen[3].old_length, 4u * kLength);
+}
+
+TEST_F(RecordFileTest, AListenerThatThrowsKeepsTheWriteFromTheFile) {
+  dir.write("INDIV2.DAT", records(3));
+  NotingListener listener;
+  listener.refuse = 1;
+  file.set_listener(&listener);
+  open();
+  file.get(3, kStatement);
+  file.write_bytes(1, "x", kStatement);
+  EXPECT_EQ(failure_of([&] { file.put(3, kStatement); }), std::make_pair(code::kDiskFull, 1));
+  file.close(kStatement);
+  EXPECT_EQ(dir.read("INDIV2.DAT"), records(3));
 }
 
 }  // namespace

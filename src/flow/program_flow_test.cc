@@ -1,11 +1,12 @@
 #include "flow/program_flow.h"
 
 #include <gtest/gtest.h>
-#include <pthread.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -244,41 +245,47 @@ TEST_F(FlowTest, CompletionPromptTextsAndQuit) {
   EXPECT_EQ(row(12), "              All Done.  Do you want to <R>un again or <Q>uit ?");
 }
 
+// Notes how deep the stack is each time the program asks for a key.
+class StackDepthBackend : public ScriptedBackend {
+ public:
+  std::string read_key(int timeout_ms) override {
+    char here = 0;
+    const auto at = reinterpret_cast<std::uintptr_t>(&here);
+    deepest_ = std::min(deepest_, at);
+    shallowest_ = std::max(shallowest_, at);
+    return ScriptedBackend::read_key(timeout_ms);
+  }
+  std::uintptr_t spread() const { return shallowest_ - deepest_; }
+
+ private:
+  std::uintptr_t deepest_ = UINTPTR_MAX;
+  std::uintptr_t shallowest_ = 0;
+};
+
 // The flow is a loop over states: many runs in a row must not deepen the
-// stack. Run it on a thread whose stack is far too small for a thousand
-// nested runs.
+// stack. A flow whose steps called each other would be a thousand runs
+// deeper at the last key than at the first.
 TEST_F(FlowTest, AThousandRunsInARowKeepTheStackFlat) {
   make_database();
-  keys_.press("k");
-  keys_.type_line(dir_.string());
+  StackDepthBackend keys;
+  keys.press("k");
+  keys.type_line(dir_.string());
   for (int i = 0; i < 1000; ++i) {
-    keys_.press("1");
-    keys_.type_line("2,3");
-    keys_.press("n");
-    keys_.type_line("END");
-    keys_.press("r");
-    keys_.press("s");
+    keys.press("1");
+    keys.type_line("2,3");
+    keys.press("n");
+    keys.type_line("END");
+    keys.press("r");
+    keys.press("s");
   }
-  keys_.press("3");
-  struct Job {
-    FlowTest* test;
-    bool done = false;
-  } job{this};
-  pthread_attr_t attr;
-  pthread_attr_init(&attr);
-  pthread_attr_setstacksize(&attr, 1 << 20);
-  pthread_t thread;
-  auto body = [](void* arg) -> void* {
-    auto* j = static_cast<Job*>(arg);
-    j->test->run();
-    j->done = true;
-    return nullptr;
-  };
-  ASSERT_EQ(pthread_create(&thread, &attr, body, &job), 0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attr);
-  EXPECT_TRUE(job.done);
-  EXPECT_TRUE(keys_.script_done());
+  keys.press("3");
+  ConsoleScreen console(keys);
+  Session session(console, posix_);
+  EXPECT_EQ(run_program(session), 0);
+  EXPECT_TRUE(keys.script_done());
+  // The deepest and the shallowest wait of one run lie a few kilobytes
+  // apart; a thousand runs nested would be far more.
+  EXPECT_LT(keys.spread(), 64u * 1024u);
 }
 
 }  // namespace
