@@ -1,5 +1,6 @@
 #include "county/county_dialogue.h"
 
+#include "database/name_tree.h"
 #include "database/record_layout.h"
 
 namespace plaxel {
@@ -9,10 +10,13 @@ CountyRequest run_county_dialogue(ConsoleScreen& c) {
 
   c.print_line();
   request.city_word = c.read_line("          Enter name of City: ");
-  request.county_word = c.read_line("          Enter name of County: ");
+  // Only the county is stored, so only it must fit a name record, and it
+  // must show: a county of blanks would hide in every place it went into.
+  do {
+    request.county_word = c.read_line("          Enter name of County: ");
+    if (request.county_word.size() > kMaxWordLength) request.county_word.resize(kMaxWordLength);
+  } while (is_blank_word(request.county_word));
   request.state_word = c.read_line("          Enter name of State: ");
-  // Only the county is stored, so only it must fit a name record.
-  if (request.county_word.size() > kMaxWordLength) request.county_word.resize(kMaxWordLength);
 
   c.print_line();
   c.print_line("       Enter Place Level your County is in <2> or <3> : ");

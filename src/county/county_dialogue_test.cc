@@ -168,6 +168,27 @@ TEST_F(CountyDialogueTest, LongCountyIsCutTo16AndAddedWhenMissing) {
   names.close(0);
 }
 
+// A county of nothing or of blanks would be stored and go into every
+// matching place while the place looked as before: it is asked again.
+TEST_F(CountyDialogueTest, ACountyOfBlanksIsAskedForAgain) {
+  console.locate(1, 1);  // so that the longer dialogue does not scroll
+  keys.type_line("Provo");
+  keys.type_line("");
+  keys.type_line("    ");
+  keys.type_line(std::string(16, ' ') + "Utah");  // blanks only after the cut to 16
+  keys.type_line(" Utah County");
+  keys.type_line("Utah");
+  keys.press("2");
+  keys.press("1");
+  CountyRequest request = run_county_dialogue(console);
+  EXPECT_EQ(request.county_word, " Utah County") << "a leading blank before a letter stays";
+  EXPECT_EQ(row(2), "          Enter name of City: Provo");
+  for (int r = 3; r <= 4; ++r) EXPECT_EQ(row(r), "          Enter name of County:") << r;
+  EXPECT_EQ(row(5), "          Enter name of County: " + std::string(16, ' ') + "Utah");
+  EXPECT_EQ(row(6), "          Enter name of County:  Utah County");
+  EXPECT_EQ(row(7), "          Enter name of State: Utah");
+}
+
 TEST_F(CountyDialogueTest, WordsOfTheRequestAreFoundWhereTheyAre) {
   CountyRequest request;
   request.city_word = "Provo";

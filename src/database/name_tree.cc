@@ -49,6 +49,10 @@ std::string normalised_name(std::string_view text) {
   return result;
 }
 
+bool is_blank_word(std::string_view word) {
+  return word.find_first_not_of(' ') == std::string_view::npos;
+}
+
 void NameTree::open(FileSystem& fs, const std::string& data_directory, std::string_view file_name,
                     int statement) {
   file_.open(fs, data_directory + std::string(file_name), kNameLength, statement);

@@ -31,6 +31,11 @@ struct NameSearchResult {
 // The comparison form of a text: every byte above 96 lowered by 32, once.
 std::string normalised_name(std::string_view text);
 
+// True for a word that shows nothing: empty, or blanks only. Stored, it would
+// make a place look unchanged while it no longer is empty, so no repair adds
+// such a word or enters it into a place.
+bool is_blank_word(std::string_view word);
+
 class NameTree {
  public:
   // Works on `file`, the session's file number 2.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "console/console_screen.h"
+#include "database/name_tree.h"
 #include "database/record_layout.h"
 
 namespace plaxel {
@@ -33,19 +34,22 @@ bool ask_exclusion(ConsoleScreen& console, std::string_view question) {
   return is_letter_key(console.wait_key(), 'Y');
 }
 
-// Reads lines until one is an end mark (returns false) or holds a comma,
-// which is split into `pair`.
+// Reads lines until one is an end mark (returns false) or holds a comma with
+// a word after it, which is split into `pair`. A line without a comma, or
+// with nothing but blanks after it, is asked again.
 bool read_pair(ConsoleScreen& console, MovePair& pair) {
   for (;;) {
     std::string line = console.read_line("");
     if (is_end_mark(line)) return false;
     std::size_t comma = line.find(',');
-    if (comma == std::string::npos) {
+    std::string to_word =
+        comma == std::string::npos ? std::string() : line.substr(comma + 1, kMaxWordLength);
+    if (is_blank_word(to_word)) {
       console.print_line("Re-Enter : ");
       continue;
     }
     pair.from_word = line.substr(0, comma);
-    pair.to_word = line.substr(comma + 1, kMaxWordLength);
+    pair.to_word = std::move(to_word);
     return true;
   }
 }

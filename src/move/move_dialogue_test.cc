@@ -209,9 +209,8 @@ TEST_F(MoveDialogueTest, PairLineSplitsAtTheFirstCommaAndCutsOnlyTheToWord) {
   const std::vector<Case> cases = {
       {"Clark,Clarke", "Clark", "Clarke"},
       {"END,Smith", "END", "Smith"},
-      {",", "", ""},
-      {"Clark,", "Clark", ""},
       {",Clarke", "", "Clarke"},
+      {"Clark, C", "Clark", " C"},
       {" Clark , Clarke ", " Clark ", " Clarke "},
       {"A,B,C", "A", "B,C"},
       {"x,12345678901234567890", "x", "1234567890123456"},
@@ -281,6 +280,25 @@ TEST_F(MoveDialogueTest, LineWithoutCommaIsReEnteredWithoutRepeatingTheNumber) {
   ASSERT_EQ(request.pair_count, 1);
   EXPECT_EQ(request.pairs[0].from_word, "Clark");
   EXPECT_EQ(request.pairs[0].to_word, "Clarke");
+}
+
+// A word of nothing or of blanks only would be stored and look like an empty
+// level: such a pair is asked again as a line without a comma is.
+TEST_F(MoveDialogueTest, APairWithoutAWordToEnterIsReEntered) {
+  type_plain_start();
+  keys.type_line(",");
+  keys.type_line("Clark,");
+  keys.type_line("Clark,   ");
+  keys.type_line("Clark," + std::string(16, ' ') + "X");  // blanks only after the cut to 16
+  keys.type_line("Clark,  Clarke");
+  keys.type_line("END");
+  MoveRequest request = run_move_dialogue(console);
+  EXPECT_EQ(shown(12), " 1 : ,");
+  for (int r : {13, 15, 17, 19}) EXPECT_EQ(shown(r), "Re-Enter : ") << r;
+  EXPECT_EQ(shown(20), "Clark,  Clarke");
+  EXPECT_EQ(shown(21), " 2 : END");
+  ASSERT_EQ(request.pair_count, 1);
+  EXPECT_EQ(request.pairs[0].to_word, "  Clarke") << "leading blanks before a letter stay";
 }
 
 TEST_F(MoveDialogueTest, TenPairsEndTheListWithoutAskingForEnd) {
