@@ -112,6 +112,18 @@ void ConsoleScreen::print_number(long value, bool line_end_wanted) {
   present_if_due();
 }
 
+void ConsoleScreen::print_paragraph(std::string_view text) {
+  const std::size_t width = kColumns;
+  while (text.size() > width) {
+    std::size_t cut = text.rfind(' ', width);
+    if (cut == std::string_view::npos || cut == 0) cut = width;
+    print_line(text.substr(0, cut));
+    text.remove_prefix(cut);
+    if (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  }
+  print_line(text);
+}
+
 void ConsoleScreen::present() {
   backend_.present(image_);
   dirty_ = false;

@@ -37,6 +37,10 @@ class ConsoleScreen {
   void print_line(std::string_view text = {});
   // Writes a sign position (blank or "-"), the digits and one trailing blank.
   void print_number(long value, bool line_end);
+  // Writes text as rows of at most 80 columns from column 1, broken at
+  // blanks (a word longer than a row is broken where the row ends), each
+  // row with a line end.
+  void print_paragraph(std::string_view text);
 
   // The oldest pending key, or the empty text at once. Ctrl+C, outside a
   // line input, is no key: it ends the program as SIGINT does

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "testing/scripted_backend.h"
 
@@ -20,6 +21,29 @@ class ConsoleScreenTest : public ::testing::Test {
   ScriptedBackend keys;
   ConsoleScreen console{keys};
 };
+
+TEST_F(ConsoleScreenTest, ParagraphsBreakAtTheLastBlankThatFitsARow) {
+  const std::string word79(79, 'w');
+  struct Case {
+    std::string text;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"short", {"short"}},
+      {std::string(80, 'x'), {std::string(80, 'x')}},
+      {word79 + " ab", {word79, "ab"}},
+      {"a " + std::string(80, 'y') + " b", {"a", std::string(80, 'y'), "b"}},
+      // No blank to break at: the row ends where the screen does.
+      {std::string(85, 'z'), {std::string(80, 'z'), "zzzzz"}},
+  };
+  for (const Case& c : cases) {
+    console.clear();
+    console.print_paragraph(c.text);
+    for (std::size_t i = 0; i < c.rows.size(); ++i)
+      EXPECT_EQ(row(static_cast<int>(i) + 1), c.rows[i]) << c.text;
+    EXPECT_EQ(console.cursor_row(), static_cast<int>(c.rows.size()) + 1) << c.text;
+    EXPECT_EQ(console.cursor_column(), 1);
+  }
+}
 
 TEST_F(ConsoleScreenTest, EmptyLineEndMovesToNextRowWithoutWriting) {
   console.print("ab");

@@ -21,6 +21,9 @@ Next handle_failure(Session& session, const Failure& failure) {
     return Next::kEnd;
   }
   session.db.pass = PassPosition{};
+  // The lock is this program's own: another program has the database open.
+  if (failure.code() == code::kPermissionDenied && failure.statement() == stmt::kOpenIndividuals)
+    return report_database_in_use(session);
   switch (failure.code()) {
     case code::kBadFileNumber:
     case code::kFileNotFound:
@@ -46,6 +49,19 @@ Next recover_missing_files(Session& session) {
     return Next::kEnd;
   }
   reset_flow_state(session);
+  return Next::kDirectoryPrompt;
+}
+
+Next report_database_in_use(Session& session) {
+  ConsoleScreen& c = session.console;
+  c.print_line();
+  c.print_paragraph("The database in " + directory_in_messages(session.db.directory) +
+                    " is in use by another program.");
+  c.print_line();
+  c.print_line("Press any key to continue...");
+  c.wait_key();
+  // Nothing was opened; the directory stays, so that Enter tries it again.
+  close_quietly(session);
   return Next::kDirectoryPrompt;
 }
 

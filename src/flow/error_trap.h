@@ -16,6 +16,10 @@ Next handle_failure(Session& session, const Failure& failure);
 // Shows the directory and lets the user quit or type it again.
 Next recover_missing_files(Session& session);
 
+// Tells that another program holds the database, waits for a key and goes
+// back to the directory prompt with the directory kept.
+Next report_database_in_use(Session& session);
+
 // Shows the fatal message; the program then ends.
 Next terminate_with_error(Session& session, int failure_code, int statement);
 

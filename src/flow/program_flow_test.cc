@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/failure.h"
 #include "platform/posix_file_system.h"
@@ -167,7 +168,7 @@ TEST_F(FlowTest, FailuresOtherThanMissingFilesEndWithTheFatalMessage) {
   struct Case {
     int code;
     const char* numbers;
-  } cases[] = {{code::kPermissionDenied, " 70  720"}, {code::kDeviceIo, " 57  720"}};
+  } cases[] = {{code::kTooManyFiles, " 67  720"}, {code::kDeviceIo, " 57  720"}};
   for (const Case& c : cases) {
     FaultyFileSystem faulty(posix_);
     faulty.fail(FileOperation::kOpen, c.code, /*nth=*/2);  // the existence test is call 1
@@ -191,15 +192,55 @@ TEST_F(FlowTest, AnyFailureOfTheExistenceTestGivesTheRecovery) {
   EXPECT_EQ(row(5), "PAF data files not found in " + dir_.string() + "\\") << screen();
 }
 
-TEST_F(FlowTest, ASecondProgramOnTheSameDatabaseIsRefusedWithCode70) {
+// Keeps the screen as it stood at each wait for a key.
+class ScreensAtWaits : public ScriptedBackend {
+ public:
+  std::string read_key(int timeout_ms) override {
+    if (timeout_ms < 0) {
+      std::string text;
+      for (const auto& cells : last_frame().cells) {
+        std::string row(cells.begin(), cells.end());
+        text += row.substr(0, row.find_last_not_of(' ') + 1) + "\n";
+      }
+      screens.push_back(text);
+    }
+    return ScriptedBackend::read_key(timeout_ms);
+  }
+  std::vector<std::string> screens;
+};
+
+TEST_F(FlowTest, ADatabaseHeldByAnotherProgramIsNamedAndLeftAlone) {
   make_database();
+  // A directory with a blank is named in quotes, so that it can be typed back.
+  const fs::path held_dir = dir_ / "my paf";
+  fs::create_directory(held_dir);
+  for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"})
+    fs::copy_file(dir_ / name, held_dir / name);
   std::unique_ptr<File> held;
-  ASSERT_EQ(posix_.open((dir_ / "INDIV2.DAT").string(), OpenMode::kReadWrite, &held), 0);
-  keys_.press("k");
-  keys_.type_line(dir_.string());
-  run();
-  EXPECT_EQ(row(5), "UNKNOWN INTERNAL ERROR--Program Terminated") << screen();
-  EXPECT_EQ(row(6), " 70  720");
+  ASSERT_EQ(posix_.open((held_dir / "INDIV2.DAT").string(), OpenMode::kReadWrite, &held), 0);
+  ScreensAtWaits keys;
+  keys.press("k");
+  keys.type_line(held_dir.string() + "\\");
+  keys.press("x");     // at the message
+  keys.type_line("");  // the same directory again: still held
+  keys.press("x");
+  keys.press(key::kCtrlC);  // at the directory prompt
+  ConsoleScreen console(keys);
+  Session session(console, posix_);
+  EXPECT_EQ(run_program(session), 0);
+  EXPECT_TRUE(keys.script_done());
+  const std::string message = "The database in \"" + held_dir.string() +
+                              "\" is in use by another program.\n\nPress any key to continue...\n";
+  // Twice the message, each time waiting for a key, and never the fatal end.
+  int messages = 0;
+  for (const std::string& screen : keys.screens) {
+    if (screen.find(message) != std::string::npos) ++messages;
+    EXPECT_EQ(screen.find("UNKNOWN INTERNAL ERROR"), std::string::npos) << screen;
+  }
+  EXPECT_EQ(messages, 2);
+  EXPECT_EQ(trimmed(console.row(3)), "Enter drive:/path of PAF Data Files : *Break*");
+  for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"})
+    EXPECT_EQ(read_file(std::string("my paf/") + name), read_file(name)) << name;
 }
 
 TEST_F(FlowTest, CompletionPromptRunsAgainOnTheSameOrANewDatabase) {

@@ -31,7 +31,8 @@ Resolution abandon(Session& session, ResolutionStop stop, const std::string& wor
       c.print_line(kMustExist);
       break;
     case ResolutionStop::kDamaged:
-      c.print_line(kDamaged);
+      c.print_paragraph(std::string(kDamaged) + " Run plaxel-db check " +
+                        directory_in_messages(session.db.directory) + " to see where.");
       c.print_line();
       c.print_line(kNothingChanged);
       break;

@@ -18,8 +18,12 @@ namespace {
 
 const std::string kMustExist =
     "Both City and State must already exist in name file before a County name can be inserted. ";
-const std::string kDamaged =
-    "NAME2.DAT is damaged: a link of its word tree leads outside the file or into a loop.";
+// The damage message, broken at a blank before column 80, and naming the
+// directory for the check that shows where.
+std::vector<std::string> damaged_rows(const std::string& directory) {
+  return {"NAME2.DAT is damaged: a link of its word tree leads outside the file or into a",
+          "loop. Run plaxel-db check " + directory + " to see where."};
+}
 const std::string kFull = "NAME2.DAT is full: it holds 32767 words, the most it can.";
 
 class RepairNamesTest : public ::testing::Test {
@@ -109,6 +113,14 @@ class RepairNamesTest : public ::testing::Test {
       } while (at < t.size());
     }
     return result;
+  }
+
+  std::vector<std::string> damaged_screen() const {
+    std::vector<std::string> rows = damaged_rows(dir.path());
+    rows.insert(rows.begin(), "");
+    for (const char* row : {"", "Nothing has been changed.", "", "Press any key to continue..."})
+      rows.push_back(row);
+    return rows;
   }
 
   ScopedTempDir dir;
@@ -295,9 +307,7 @@ TEST_F(RepairNamesTest, ADamagedNameFileAbandonsWithNothingWritten) {
     keys.press("x");
     Resolution result = c.county ? resolve_county(c.county_request) : resolve_move(c.request);
     EXPECT_EQ(result, Resolution::kAbandoned) << c.what;
-    EXPECT_EQ(rows(), shown({"", kDamaged, "", "Nothing has been changed.", "",
-                             "Press any key to continue..."}))
-        << c.what;
+    EXPECT_EQ(rows(), damaged_screen()) << c.what;
     EXPECT_TRUE(keys.script_done()) << c.what;
     EXPECT_FALSE(session.db.file1.is_open()) << c.what;
     EXPECT_FALSE(session.db.file2.is_open()) << c.what;
@@ -354,9 +364,7 @@ TEST_F(RepairNamesTest, DamageOffEverySearchPathAbandonsARequestThatWouldAddAWor
     Resolution result = c.county ? resolve_county(c.county_request) : resolve_move(c.request);
     EXPECT_EQ(result, c.result) << c.what;
     if (c.result == Resolution::kAbandoned) {
-      EXPECT_EQ(rows(), shown({"", kDamaged, "", "Nothing has been changed.", "",
-                               "Press any key to continue..."}))
-          << c.what;
+      EXPECT_EQ(rows(), damaged_screen()) << c.what;
     } else {
       EXPECT_EQ(c.request.pairs[0].to_record, 3) << c.what;
       EXPECT_EQ(c.request.pairs[1].to_record, 2) << c.what;

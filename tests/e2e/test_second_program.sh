@@ -1,7 +1,7 @@
 # Two programs on one database: while the first holds it (from the main menu
-# on), a second one is refused with code 70 at statement 720 and changes
-# nothing; the first then repairs the database exactly as a program running
-# alone does.
+# on), a second one is told that the database is in use, goes back to the
+# directory prompt and changes nothing; the first then repairs the database
+# exactly as a program running alone does.
 source "$(dirname "$0")/lib.sh" "$@"
 
 [[ -x $PLAXEL_SAMPLE_BIN ]] || e2e_fail "needs PLAXEL_SAMPLE_BIN"
@@ -31,11 +31,17 @@ second send-keys -t second Enter
 second_wait_for "Enter drive:/path of PAF Data Files :"
 second send-keys -t second -l paf
 second send-keys -t second Enter
+second_wait_for "The database in paf is in use by another program."
+second_wait_for "Press any key to continue..."
+second send-keys -t second Enter
+second_wait_for "Enter drive:/path of PAF Data Files :"
+# Enter tries the same directory again: still in use.
+second send-keys -t second Enter
+second_wait_for "The database in paf is in use by another program."
+second send-keys -t second Enter
+second_wait_for "Enter drive:/path of PAF Data Files :"
+second send-keys -t second C-c
 second_wait_for "second-exit=0"
-kept=$(second capture-pane -p -t second -S - -E -)
-grep -qxF "UNKNOWN INTERNAL ERROR--Program Terminated" <<<"$kept" ||
-  e2e_fail "the second program did not end with the fatal message: $kept"
-grep -qx " 70  720" <<<"$kept" || e2e_fail "the second program's numbers are not 70 720: $kept"
 diff -r "$E2E_DIR/paf" "$E2E_DIR/original" >/dev/null || e2e_fail "the second program changed files"
 
 # The first one goes on: a move of USA from level 3 to level 4.
