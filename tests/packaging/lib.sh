@@ -12,7 +12,7 @@ if [[ $# -lt 2 || ! -d $1 || ! -d $2 ]]; then
 fi
 SOURCE_DIR=$(realpath "$1")
 BUILD_DIR=$(realpath "$2")
-WORK_DIR=$(mktemp -d "${TMPDIR:-/tmp}/plaxel-packaging.XXXXXX")
+WORK_DIR=$(mktemp -d -t plaxel-packaging.XXXXXX)
 trap 'rm -rf "$WORK_DIR"' EXIT
 
 fail() {
