@@ -1,10 +1,13 @@
 # Front door: `make` builds into build/, `make run` starts plaxel on a fresh
-# sample database, `make test` runs every test.
+# sample database, `make test` runs every test, `make install` installs into
+# $(DESTDIR)$(PREFIX), `make package` makes build/plaxel_VERSION_ARCH.deb.
 BUILD ?= build
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+DESTDIR ?=
 
-.PHONY: all build configure run test sample bench clean
+.PHONY: all build configure run test sample bench install package clean
 
 all: build
 
@@ -30,6 +33,12 @@ test: build
 
 bench: build
 	bash bench/run.sh $(BUILD)
+
+install: build
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) sample

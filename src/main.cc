@@ -6,11 +6,15 @@
 #include <iostream>
 #include <memory>
 
+#include "flow/command_line.h"
 #include "flow/program_main.h"
 #include "platform/curses_terminal.h"
 #include "platform/posix_file_system.h"
 
-int main() {
+int main(int argc, char** argv) {
+  // --help and --version are answered before the terminal is looked at.
+  if (auto status = plaxel::handle_command_line({argv + 1, argv + argc}, std::cout, std::cerr))
+    return *status;
   // Refuse before touching any file: the program is a dialogue and needs a
   // terminal on both ends.
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {

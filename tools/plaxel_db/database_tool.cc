@@ -5,6 +5,7 @@
 #include "tools/plaxel_db/database_diff.h"
 #include "tools/plaxel_db/database_snapshot.h"
 #include "tools/plaxel_db/place_listing.h"
+#include "plaxel_version.h"
 
 namespace plaxel {
 
@@ -16,6 +17,7 @@ const char kHelp[] =
     "usage: plaxel-db places [--all] DIR\n"
     "       plaxel-db check DIR\n"
     "       plaxel-db diff OLD_DIR NEW_DIR\n"
+    "       plaxel-db --help | --version\n"
     "\n"
     "Shows, checks and compares the places of a PAF database in the directory\n"
     "DIR (the one that holds INDIV2.DAT, MARR2.DAT and NAME2.DAT). The files are\n"
@@ -74,6 +76,7 @@ struct Command {
   std::vector<std::string> operands;
   bool all = false;
   bool help = false;
+  bool version = false;
 };
 
 // Parses `args` into `command`; on a mistake returns its description.
@@ -82,6 +85,8 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
   for (const std::string& arg : args) {
     if (arg == "--help" || arg == "-h") {
       command.help = true;
+    } else if (arg == "--version") {
+      command.version = true;
     } else if (arg == "--all") {
       command.all = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
@@ -92,7 +97,7 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
       command.operands.push_back(arg);
     }
   }
-  if (command.help) return {};
+  if (command.help || command.version) return {};
   std::size_t wanted;
   if (command.name == "places" || command.name == "check") {
     wanted = 1;
@@ -123,6 +128,10 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
   }
   if (command.help) {
     out << kHelp;
+    return kToolOk;
+  }
+  if (command.version) {
+    out << kProgram << ' ' << kReleaseVersion << '\n';
     return kToolOk;
   }
   std::string reading;  // the directory being read, for the message

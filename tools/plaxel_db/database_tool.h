@@ -5,6 +5,7 @@
 //   plaxel-db check DIR
 //   plaxel-db diff OLD_DIR NEW_DIR
 //   plaxel-db --help
+//   plaxel-db --version
 //
 // This is the program's one trap: a Failure while reading a database ends the
 // command with a one-line message on `err` that names the directory or file.

@@ -11,6 +11,7 @@
 #include "testing/database_fixture.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
+#include "plaxel_version.h"
 
 namespace plaxel {
 namespace {
@@ -70,6 +71,13 @@ TEST_F(DatabaseToolTest, HelpGoesToStandardOutput) {
   }
   EXPECT_NE(std::string(database_tool_help()).find("plaxel-db diff OLD_DIR NEW_DIR"),
             std::string::npos);
+}
+
+TEST_F(DatabaseToolTest, VersionIsTheReleaseNumberOnStandardOutput) {
+  Outcome o = run({"--version"});
+  EXPECT_EQ(o.status, kToolOk);
+  EXPECT_EQ(o.out, std::string("plaxel-db ") + kReleaseVersion + "\n");
+  EXPECT_EQ(o.err, "");
 }
 
 TEST_F(DatabaseToolTest, AWrongCommandIsOneLineOnStandardErrorWithStatus2) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "plaxel_version.h"
 #include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel {
@@ -16,6 +17,7 @@ constexpr char kUsage[] =
     "usage: plaxel-sample DIR\n"
     "       plaxel-sample --large DIR [--individuals N] [--marriages M] [--words W]\n"
     "                     [--order random|sorted] [--seed S]\n"
+    "       plaxel-sample --help | --version\n"
     "\n"
     "Writes INDIV2.DAT, MARR2.DAT and NAME2.DAT into DIR, making DIR if needed;\n"
     "refuses when DIR already holds any of them.\n"
@@ -74,6 +76,10 @@ int run_sample_command(std::span<const std::string> args, FileSystem& fs, std::o
     const std::string& arg = args[i];
     if (arg == "--help" || arg == "-h") {
       out << kUsage;
+      return 0;
+    }
+    if (arg == "--version") {
+      out << "plaxel-sample " << kReleaseVersion << "\n";
       return 0;
     }
     if (arg == "--large") {

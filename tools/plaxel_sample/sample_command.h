@@ -6,6 +6,7 @@
 //   plaxel-sample --large DIR [--individuals N] [--marriages M] [--words W]
 //                 [--order random|sorted] [--seed S]
 //   plaxel-sample --help
+//   plaxel-sample --version
 //
 // DIR is made when it does not exist. Failures of file access while writing
 // are not caught here: they leave as Failure, for the program's own trap.
@@ -23,8 +24,9 @@ namespace plaxel {
 // Runs the command with `args` (the arguments after the program name).
 // Writes the summary to `out` and every complaint, as one line starting with
 // "plaxel-sample: ", to `err`. Returns the exit status: 0 when the database
-// was written or help was asked for, 1 for wrong arguments, a directory that
-// cannot be made or a database already there (nothing is written then).
+// was written or help or the version was asked for, 1 for wrong arguments, a
+// directory that cannot be made or a database already there (nothing is
+// written then).
 int run_sample_command(std::span<const std::string> args, FileSystem& fs, std::ostream& out,
                        std::ostream& err);
 

@@ -9,6 +9,7 @@
 
 #include "database/record_layout.h"
 #include "platform/posix_file_system.h"
+#include "plaxel_version.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
@@ -64,6 +65,13 @@ TEST(SampleCommandTest, HelpShowsUsage) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out.rfind("usage: plaxel-sample DIR\n", 0), 0u);
   EXPECT_NE(result.out.find("--order random|sorted"), std::string::npos);
+  EXPECT_EQ(result.err, "");
+}
+
+TEST(SampleCommandTest, VersionIsTheReleaseNumberOnStandardOutput) {
+  Outcome result = run({"--version"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, std::string("plaxel-sample ") + kReleaseVersion + "\n");
   EXPECT_EQ(result.err, "");
 }
 
