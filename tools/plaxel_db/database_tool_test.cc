@@ -23,6 +23,7 @@ class ModeRecorder : public FileSystem {
     modes.push_back(mode);
     return base_.open(path, mode, file);
   }
+  int check_writable(const std::string& path) override { return base_.check_writable(path); }
   std::vector<OpenMode> modes;
 
  private:
