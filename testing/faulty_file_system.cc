@@ -87,4 +87,9 @@ int FaultyFileSystem::open(const std::string& path, OpenMode mode, std::unique_p
   return 0;
 }
 
+int FaultyFileSystem::check_writable(const std::string& path) {
+  if (int code = enter(FileOperation::kCheckWritable, path)) return code;
+  return base_.check_writable(path);
+}
+
 }  // namespace plaxel

@@ -24,7 +24,9 @@
 
 namespace plaxel {
 
-enum class FileOperation { kOpen, kSize, kRead, kWrite, kSync };
+// kCheckWritable is FileSystem::check_writable; the others are opens and the
+// calls on the files opened.
+enum class FileOperation { kOpen, kSize, kRead, kWrite, kSync, kCheckWritable };
 
 class FaultyFileSystem : public FileSystem {
  public:
@@ -46,6 +48,7 @@ class FaultyFileSystem : public FileSystem {
   void reset_counts() { calls_.fill(0); }
 
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int check_writable(const std::string& path) override;
 
   // For the files it opened: counts the call and returns the failure code when
   // the fault fires for it, 0 when the call is to go ahead.
@@ -55,7 +58,7 @@ class FaultyFileSystem : public FileSystem {
   static std::size_t index(FileOperation operation) { return static_cast<std::size_t>(operation); }
 
   FileSystem& base_;
-  std::array<long, 5> calls_{};
+  std::array<long, 6> calls_{};
   bool armed_ = false;
   FileOperation operation_ = FileOperation::kOpen;
   int code_ = 0;

@@ -1,6 +1,7 @@
 #include "testing/faulty_file_system.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/failure.h"
 #include "platform/posix_file_system.h"
@@ -67,6 +68,19 @@ TEST_F(FaultyFileSystemTest, FailedCallLeavesTheFileAloneAndOtherOperationsPass)
   EXPECT_EQ(faulty.calls(FileOperation::kSize), 1);
   EXPECT_EQ(faulty.calls(FileOperation::kSync), 1);
   EXPECT_EQ(faulty.calls(FileOperation::kRead), 0);
+}
+
+TEST_F(FaultyFileSystemTest, CheckWritableFailsWhenChosenAndOtherwiseAsksTheWrappedFileSystem) {
+  ::mkdir(dir.file("MARR2.DAT").c_str(), 0755);  // the wrapped one says 75
+  faulty.fail(FileOperation::kCheckWritable, code::kPermissionDenied, 2, false, "name2");
+  EXPECT_EQ(faulty.check_writable(dir.data_directory() + "NAME2.DAT"), 0);
+  EXPECT_EQ(faulty.check_writable(dir.data_directory() + "MARR2.DAT"), code::kPathFileAccess);
+  EXPECT_EQ(faulty.check_writable(dir.data_directory() + "NAME2.DAT"), code::kPermissionDenied);
+  EXPECT_EQ(faulty.check_writable(dir.data_directory() + "NAME2.DAT"), 0);
+  EXPECT_EQ(faulty.faults_fired(), 1);
+  EXPECT_EQ(faulty.calls(FileOperation::kCheckWritable), 4);
+  EXPECT_EQ(faulty.calls(FileOperation::kOpen), 0);
+  EXPECT_FALSE(dir.exists("NAME2.DAT"));
 }
 
 TEST_F(FaultyFileSystemTest, FailedOpenCreatesNothing) {

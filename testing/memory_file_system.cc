@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/name_case.h"
 
 namespace plaxel {
 
@@ -48,10 +49,35 @@ std::string MemoryFileSystem::key_of(const std::string& path) {
       if (!key.empty() && key.back() == '/') continue;
       key.push_back('/');
     } else {
-      key.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+      key.push_back(c);
     }
   }
-  return key;
+  return fold_case(key);
+}
+
+MemoryFileSystem::Access MemoryFileSystem::access_of(const std::string& key) const {
+  auto it = access_.find(key);
+  return it == access_.end() ? Access::kReadWrite : it->second;
+}
+
+void MemoryFileSystem::set_access(const std::string& path, Access access) {
+  if (access == Access::kReadWrite) {
+    access_.erase(key_of(path));
+  } else {
+    access_[key_of(path)] = access;
+  }
+}
+
+int MemoryFileSystem::check_writable(const std::string& path) {
+  switch (access_of(key_of(path))) {
+    case Access::kReadWrite:
+      return 0;
+    case Access::kReadOnly:
+      return code::kPathFileAccess;
+    case Access::kNotAFile:
+      break;
+  }
+  return code::kFileNotFound;
 }
 
 void MemoryFileSystem::set_contents(const std::string& path, std::string bytes) {
@@ -73,10 +99,15 @@ bool MemoryFileSystem::exists(const std::string& path) const {
 }
 
 int MemoryFileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  auto it = files_.find(key_of(path));
+  const std::string key = key_of(path);
+  const Access access = access_of(key);
+  if (access == Access::kNotAFile) return code::kFileNotFound;
+  const bool writing = mode == OpenMode::kReadWrite;
+  if (writing && access == Access::kReadOnly) return code::kPathFileAccess;
+  auto it = files_.find(key);
   if (it == files_.end()) {
-    if (mode == OpenMode::kReadOnly) return code::kFileNotFound;
-    it = files_.emplace(key_of(path), std::make_shared<std::string>()).first;
+    if (!writing) return code::kFileNotFound;
+    it = files_.emplace(key, std::make_shared<std::string>()).first;
   }
   *file = std::make_unique<MemoryFile>(it->second);
   return 0;

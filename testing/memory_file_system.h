@@ -3,12 +3,15 @@
 //
 // Paths name files only: every directory exists. A backslash and a slash
 // separate components alike, runs of separators count as one, and letter
-// case does not matter, so "C:\PAF\indiv2.dat" and "c:/paf/INDIV2.DAT" are
-// the same file. Opening for reading a file that is not there fails with
-// code 53; opening it for reading and writing creates it empty. Nothing is
-// locked, and no call fails otherwise (wrap it in a FaultyFileSystem for
-// that). Open files share the bytes with the file system, so a write through
-// one is seen by every other and by `contents`.
+// case does not matter as fold_case (platform/name_case.h) has it, so
+// "C:\PAF\indiv2.dat" and "c:/paf/INDIV2.DAT" are the same file. Opening
+// for reading a file that is not there fails with code 53; opening it for
+// reading and writing creates it empty. A path can be given an access (see
+// set_access) that makes opens and check_writable fail as the disk would.
+// Nothing is locked (kReadShared opens as kReadOnly does), and no call fails
+// otherwise (wrap it in a FaultyFileSystem for that). Open files share the
+// bytes with the file system, so a write through one is seen by every other
+// and by `contents`.
 #ifndef PLAXEL_TESTING_MEMORY_FILE_SYSTEM_H_
 #define PLAXEL_TESTING_MEMORY_FILE_SYSTEM_H_
 
@@ -22,18 +25,35 @@ namespace plaxel {
 
 class MemoryFileSystem : public FileSystem {
  public:
+  // What a path lets through, whether a file is there or not.
+  enum class Access {
+    kReadWrite,  // as every path is at first
+    // Opens for reading as before; opening for reading and writing, and
+    // check_writable, give 75, for a missing file too (as in a directory that
+    // takes no new file).
+    kReadOnly,
+    // Holds something that is not a regular file: every open and
+    // check_writable give 53. Files set there stay, unreachable.
+    kNotAFile,
+  };
+
   // Makes `path` hold exactly `bytes`, creating it when it is not there.
   void set_contents(const std::string& path, std::string bytes);
   // The bytes of `path`; the empty text when there is no such file.
   std::string contents(const std::string& path) const;
   bool exists(const std::string& path) const;
+  void set_access(const std::string& path, Access access);
 
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int check_writable(const std::string& path) override;
 
  private:
   static std::string key_of(const std::string& path);
 
+  Access access_of(const std::string& key) const;
+
   std::map<std::string, std::shared_ptr<std::string>> files_;
+  std::map<std::string, Access> access_;  // paths given an access other than kReadWrite
 };
 
 }  // namespace plaxel

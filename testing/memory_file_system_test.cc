@@ -42,6 +42,55 @@ TEST(MemoryFileSystemTest, SeparatorsAndLetterCaseDoNotMatterButEveryOtherByteDo
   }
 }
 
+TEST(MemoryFileSystemTest, AccentedLettersMatchInEitherCase) {
+  MemoryFileSystem fs;
+  fs.set_contents("C:\\Généalogie\\NAME2.DAT", "words");
+  EXPECT_EQ(fs.contents("c:\\GÉNÉALOGIE\\name2.dat"), "words");
+  EXPECT_FALSE(fs.exists("C:\\Genealogie\\NAME2.DAT"));
+}
+
+// Each access against each open and check_writable, with the file there and
+// without it.
+TEST(MemoryFileSystemTest, AnAccessMakesOpensAndChecksFailAsTheDiskWould) {
+  using Access = MemoryFileSystem::Access;
+  constexpr int k53 = code::kFileNotFound;
+  constexpr int k75 = code::kPathFileAccess;
+  struct Case {
+    Access access;
+    bool there;
+    int read_only, read_shared, read_write, check;
+  } cases[] = {
+      {Access::kReadWrite, true, 0, 0, 0, 0},
+      {Access::kReadWrite, false, k53, k53, 0, 0},
+      {Access::kReadOnly, true, 0, 0, k75, k75},
+      {Access::kReadOnly, false, k53, k53, k75, k75},
+      {Access::kNotAFile, true, k53, k53, k53, k53},
+      {Access::kNotAFile, false, k53, k53, k53, k53},
+  };
+  for (const Case& c : cases) {
+    MemoryFileSystem fs;
+    if (c.there) fs.set_contents("C:\\PAF\\MARR2.DAT", "bytes");
+    fs.set_access("c:/paf/marr2.dat", c.access);
+    const std::string what = std::to_string(static_cast<int>(c.access)) + (c.there ? " there" : "");
+    std::unique_ptr<File> file;
+    EXPECT_EQ(fs.open("C:\\PAF\\MARR2.DAT", OpenMode::kReadOnly, &file), c.read_only) << what;
+    EXPECT_EQ(fs.open("C:\\PAF\\MARR2.DAT", OpenMode::kReadShared, &file), c.read_shared)
+        << what;
+    file.reset();
+    EXPECT_EQ(fs.check_writable("C:\\PAF\\MARR2.DAT"), c.check) << what;
+    EXPECT_EQ(fs.exists("C:\\PAF\\MARR2.DAT"), c.there) << what << ": the check created it";
+    EXPECT_EQ(fs.open("C:\\PAF\\MARR2.DAT", OpenMode::kReadWrite, &file), c.read_write)
+        << what;
+    EXPECT_EQ(file != nullptr, c.read_write == 0) << what;
+    // Other paths keep the access every path has at first.
+    EXPECT_EQ(fs.check_writable("C:\\PAF\\NAME2.DAT"), 0) << what;
+  }
+  MemoryFileSystem fs;
+  fs.set_access("A.DAT", Access::kReadOnly);
+  fs.set_access("A.DAT", Access::kReadWrite);
+  EXPECT_EQ(fs.check_writable("A.DAT"), 0);
+}
+
 TEST(MemoryFileSystemTest, ReadsEndWithTheFileAndWritesOverwriteAppendOrLeaveAZeroGap) {
   MemoryFileSystem fs;
   fs.set_contents("A.DAT", "0123456789");

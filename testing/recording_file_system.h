@@ -1,5 +1,6 @@
 // RecordingFileSystem: a FileSystem that forwards every call to another one
-// and logs the reads, writes and flushes made through the files it opened.
+// and logs the reads, writes and flushes made through the files it opened
+// (check_writable reads no byte and is forwarded unlogged).
 //
 // The benchmarks run a pass or a search through it once, outside the timed
 // runs, to learn exactly which I/O the program does: that is what the floor
@@ -32,6 +33,7 @@ class RecordingFileSystem : public FileSystem {
   explicit RecordingFileSystem(FileSystem& base) : base_(base) {}
 
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int check_writable(const std::string& path) override { return base_.check_writable(path); }
 
   // Every read, write and sync that succeeded, oldest first.
   const std::vector<IoEvent>& events() const { return events_; }

@@ -45,6 +45,12 @@ TEST(RecordingFileSystemTest, LogsEachSuccessfulCallWithItsFileAndOffset) {
   EXPECT_EQ(fs.count(IoKind::kRead), 2);
   EXPECT_EQ(fs.count(IoKind::kWrite), 1);
   EXPECT_EQ(fs.count(IoKind::kSync), 1);
+
+  // A check reaches the wrapped file system and logs nothing.
+  faulty.fail(FileOperation::kCheckWritable, code::kPathFileAccess, 1);
+  EXPECT_EQ(fs.check_writable(dir.file("A.DAT")), code::kPathFileAccess);
+  EXPECT_EQ(faulty.calls(FileOperation::kCheckWritable), 1);
+  EXPECT_EQ(fs.events().size(), 4u);
 }
 
 }  // namespace

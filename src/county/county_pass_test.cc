@@ -65,6 +65,7 @@ class WriteLog : public FileSystem {
     *file = std::make_unique<LoggedFile>(*this, std::move(inner), path);
     return 0;
   }
+  int check_writable(const std::string& path) override { return base_.check_writable(path); }
 
   // Offsets written to the file whose path ends in `name` (any letter case).
   std::vector<std::uint64_t> offsets(const std::string& name, std::size_t count) const {

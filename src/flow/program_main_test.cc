@@ -51,6 +51,7 @@ class ThrowingFileSystem : public FileSystem {
     if (result == 0) *file = std::make_unique<Throwing>(std::move(inner), *this);
     return result;
   }
+  int check_writable(const std::string& path) override { return base_.check_writable(path); }
 
  private:
   class Throwing : public File {

@@ -50,6 +50,7 @@ struct Io {
 class RecordingFileSystem : public FileSystem {
  public:
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int check_writable(const std::string& path) override { return real_.check_writable(path); }
 
   // Clears the log; the `nth` call from now on whose op is `op` (0: any op)
   // fails with `fault_code`, once. `nth` 0 fails nothing.

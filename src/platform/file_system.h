@@ -1,7 +1,13 @@
 // The file system as the database code sees it: files opened by a DOS-style
 // path, read and written at byte offsets.
 //
-// Every call returns 0 on success or a failure code (see flow/failure.h); the
+// Paths are UTF-8 text, the system's own encoding for file names; a caller
+// that holds a path in another encoding (code page 437, as typed) converts it
+// before building the path. In a path a backslash separates components, as
+// a slash does, and letter case is not significant: every letter case of a
+// name reaches the same file.
+//
+// Every call returns 0 on success or a failure code (see failure.h); the
 // translation from the operating system's errors happens in the
 // implementation, in one place. Callers turn a non-zero result into a Failure
 // with the statement number of their step.
@@ -47,19 +53,54 @@ class File {
   virtual int sync() = 0;
 };
 
+// The locks are the database's own, between programs that use this
+// interface; each open of a file counts as a holder, in this program too, and
+// the lock goes with the File object.
 enum class OpenMode {
-  kReadOnly,   // fails when the file or its directory is missing
-  kReadWrite,  // creates a missing file empty; holds an exclusive lock while open
+  // For reading; takes no lock and is refused by none.
+  kReadOnly,
+  // For reading, holding a shared lock while open: refused with code 70 while
+  // a kReadWrite open of the file is held. Any number of kReadShared opens of
+  // one file may be held at once.
+  kReadShared,
+  // For reading and writing, holding an exclusive lock while open: refused
+  // with code 70 while another kReadWrite or a kReadShared open of the file is
+  // held. A missing file is created empty (never through a symbolic link that
+  // leads nowhere).
+  kReadWrite,
 };
 
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opens `path`, in which a backslash separates components and letter case
-  // is not significant: every letter case of a file's name reaches the same
-  // file. On success stores the open file in *file.
+  // Opens `path` and on success stores the open file in *file; on failure
+  // *file is left alone and nothing is created. Only a regular file (or a
+  // symbolic link to one) is opened, and opening never waits on the file:
+  //   53  the file is missing (in a directory that exists), for kReadOnly and
+  //       kReadShared; or the name holds something that is not a regular
+  //       file (a FIFO, a device, a socket, a link that leads nowhere), in
+  //       every mode
+  //   75  the file may not be opened so (permissions, a read-only disk), or
+  //       the name is a directory
+  //   76  a directory on the way is missing or not a directory
+  //   70  the lock of `mode` cannot be had (see OpenMode)
+  // and the codes of failure.h for the rarer causes.
   virtual int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) = 0;
+
+  // Whether open(path, OpenMode::kReadWrite) would be let through by what the
+  // name holds and by the permissions, found out without opening, creating or
+  // changing anything. Returns 0 when `path` is a regular file (or a symbolic
+  // link to one) that may be read and written, or when nothing of that name
+  // is there and its directory exists and lets a file be created in it.
+  // Otherwise returns the code that open would fail with: 75 for a file that
+  // may not be both read and written, a directory in the file's place, or a
+  // directory that lets no file be created in it (the file being missing);
+  // 76 for a missing directory; 53 for a name that holds something that is
+  // not a regular file (a FIFO, a device, a socket, a link that leads
+  // nowhere). Locks are not looked at: a file held by another program checks
+  // as 0, and open then answers 70.
+  virtual int check_writable(const std::string& path) = 0;
 };
 
 }  // namespace plaxel

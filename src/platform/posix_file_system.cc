@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <strings.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +10,7 @@
 #include <cerrno>
 
 #include "platform/failure.h"
+#include "platform/name_case.h"
 
 namespace plaxel {
 
@@ -35,13 +35,47 @@ std::string parent_of(const std::string& path) {
 std::string match_entry(const std::string& directory, const std::string& name) {
   DIR* dir = ::opendir(directory.empty() ? "." : directory.c_str());
   if (dir == nullptr) return name;
+  const std::string wanted = fold_case(name);
   std::string found;
   while (dirent* entry = ::readdir(dir)) {
-    if (::strcasecmp(entry->d_name, name.c_str()) == 0 && (found.empty() || entry->d_name < found))
+    if (fold_case(entry->d_name) == wanted && (found.empty() || entry->d_name < found))
       found = entry->d_name;
   }
   ::closedir(dir);
   return found.empty() ? name : found;
+}
+
+// What a name holds, as far as opening it goes: kRegular for a regular file
+// or a link to one, kNothing when there is no entry of that name, and
+// otherwise the failure code that refuses it.
+constexpr int kRegular = 0;
+constexpr int kNothing = -1;
+
+int look_at(const std::string& host) {
+  struct stat st;
+  if (::stat(host.c_str(), &st) == 0) {
+    if (S_ISREG(st.st_mode)) return kRegular;
+    return S_ISDIR(st.st_mode) ? code::kPathFileAccess : code::kFileNotFound;
+  }
+  const int error = errno;
+  // ENOENT with an entry there is a link that leads nowhere.
+  if (error == ENOENT && !exists(host)) return kNothing;
+  return failure_code_for(error, host, true);
+}
+
+// 0 when the effective user may access `host` as `how` (R_OK, W_OK, X_OK)
+// says, otherwise the code that an open would meet.
+int access_code(const std::string& host, int how) {
+  if (::faccessat(AT_FDCWD, host.c_str(), how, AT_EACCESS) == 0) return 0;
+  return failure_code_for(errno, host, true);
+}
+
+int open_retrying(const std::string& host, int flags) {
+  int fd;
+  do {
+    fd = ::open(host.c_str(), flags, 0666);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
 }
 
 class PosixFile : public File {
@@ -195,25 +229,59 @@ std::string resolve_path(const std::string& path) {
 }
 
 int PosixFileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::string host = resolve_path(path);
-  int flags = mode == OpenMode::kReadOnly ? O_RDONLY : (O_RDWR | O_CREAT);
-  int fd;
-  do {
-    fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return failure_code_for(errno, host, true);
-  struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return code::kPathFileAccess;
+  const std::string host = resolve_path(path);
+  const bool writing = mode == OpenMode::kReadWrite;
+  int flags = (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
+  switch (int kind = look_at(host)) {
+    case kRegular:
+      break;
+    case kNothing:
+      if (!writing) return failure_code_for(ENOENT, host, true);
+      // Created here, never through a link put in its place meanwhile.
+      flags |= O_CREAT | O_NOFOLLOW;
+      break;
+    default:
+      return kind;
   }
-  if (mode == OpenMode::kReadWrite && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    int error = errno;
+  const int fd = open_retrying(host, flags);
+  if (fd < 0) return failure_code_for(errno, host, true);
+  // The name may have changed hands since it was looked at.
+  struct stat st;
+  int refused = 0;
+  if (::fstat(fd, &st) != 0) {
+    refused = failure_code_for(errno, host, true);
+  } else if (!S_ISREG(st.st_mode)) {
+    refused = S_ISDIR(st.st_mode) ? code::kPathFileAccess : code::kFileNotFound;
+  } else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    refused = failure_code_for(errno, host, true);
+  } else if (mode != OpenMode::kReadOnly &&
+             ::flock(fd, (writing ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+    refused = failure_code_for(errno, host, true);
+  }
+  if (refused != 0) {
     ::close(fd);
-    return failure_code_for(error, host, true);
+    return refused;
   }
   *file = std::make_unique<PosixFile>(fd, host);
   return 0;
+}
+
+int PosixFileSystem::check_writable(const std::string& path) {
+  const std::string host = resolve_path(path);
+  switch (int kind = look_at(host)) {
+    case kRegular:
+      return access_code(host, R_OK | W_OK);
+    case kNothing:
+      break;
+    default:
+      return kind;
+  }
+  // Nothing there: the directory must take a new file.
+  const std::string directory = parent_of(host);
+  struct stat st;
+  if (::stat(directory.c_str(), &st) != 0) return failure_code_for(errno, host, true);
+  if (!S_ISDIR(st.st_mode)) return code::kPathNotFound;
+  return access_code(directory, W_OK | X_OK);
 }
 
 }  // namespace plaxel

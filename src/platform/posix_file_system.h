@@ -4,10 +4,15 @@
 // directory without an exact match is matched without regard to letter case
 // among the entries of its parent; the file's own name is always matched so,
 // the entry first in byte order winning where several match, so that every
-// letter case of a name reaches the same file. A missing file is created
-// under the name as given. Files opened for reading and writing hold an exclusive advisory
-// lock (flock) while open, so a second program on the same database is refused
-// with code 70. errno values become failure codes in failure_code_for alone.
+// letter case of a name reaches the same file. Names are UTF-8, and letter
+// case is as fold_case (name_case.h) has it, whatever the locale. A missing
+// file is created under the name as given.
+//
+// The locks are flock locks: kReadWrite takes LOCK_EX, kReadShared LOCK_SH,
+// neither waiting. A name is looked at (stat) before it is opened, and the
+// open does not wait either (O_NONBLOCK, cleared once the file is known to be
+// a regular file), so a FIFO or a device is refused, never waited on. errno
+// values become failure codes in failure_code_for alone.
 #ifndef PLAXEL_PLATFORM_POSIX_FILE_SYSTEM_H_
 #define PLAXEL_PLATFORM_POSIX_FILE_SYSTEM_H_
 
@@ -29,6 +34,7 @@ std::string resolve_path(const std::string& path);
 class PosixFileSystem : public FileSystem {
  public:
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int check_writable(const std::string& path) override;
 };
 
 }  // namespace plaxel

@@ -1,14 +1,22 @@
 #include "platform/posix_file_system.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <vector>
 
 #include "platform/failure.h"
 #include "testing/scoped_temp_dir.h"
@@ -21,6 +29,31 @@ std::string dos(std::string path) {
   for (char& c : path)
     if (c == '/') c = '\\';
   return path;
+}
+
+constexpr int kCannotDrop = 77;  // no failure code
+constexpr uid_t kNobody = 65534;
+
+// Runs `body` in a child process and returns what it returned (0 to 255), or
+// minus the signal that ended it: an open that waits is ended after a few
+// seconds by SIGALRM. With `unprivileged`, a root process first becomes the
+// unprivileged user, so that mode bits hold for it; kCannotDrop when it
+// cannot, or when `directory` would then be out of its reach.
+int in_child(const std::function<int()>& body, bool unprivileged = false,
+             const std::string& directory = "/") {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::alarm(5);
+    if (unprivileged && ::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0))
+      ::_exit(kCannotDrop);
+    if (::access(directory.c_str(), X_OK) != 0) ::_exit(kCannotDrop);
+    ::_exit(body());
+  }
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 class PosixFileSystemTest : public ::testing::Test {
@@ -99,6 +132,205 @@ TEST_F(PosixFileSystemTest, SecondReadWriteOpenIsRefusedUntilTheFirstCloses) {
   second.reset();
   file.reset();
   EXPECT_EQ(fs.open(path, OpenMode::kReadWrite, &second), 0);
+}
+
+TEST_F(PosixFileSystemTest, SharedReadsGoTogetherAndNoneWhileTheFileIsHeldForWriting) {
+  const std::string path = dir.data_directory() + "NAME2.DAT";
+  dir.write("NAME2.DAT", "words");
+  auto try_open = [&](OpenMode mode) {
+    std::unique_ptr<File> f;
+    return fs.open(path, mode, &f);
+  };
+
+  ASSERT_EQ(open(path, OpenMode::kReadWrite), 0);
+  EXPECT_EQ(try_open(OpenMode::kReadShared), code::kPermissionDenied);
+  EXPECT_EQ(try_open(OpenMode::kReadOnly), 0);
+  file.reset();
+
+  std::unique_ptr<File> reader, second_reader;
+  ASSERT_EQ(fs.open(path, OpenMode::kReadShared, &reader), 0);
+  ASSERT_EQ(fs.open(dir.data_directory() + "name2.dat", OpenMode::kReadShared, &second_reader), 0);
+  EXPECT_EQ(try_open(OpenMode::kReadWrite), code::kPermissionDenied);
+  EXPECT_EQ(try_open(OpenMode::kReadOnly), 0);
+  char bytes[5];
+  std::size_t done = 0;
+  ASSERT_EQ(second_reader->read_at(0, bytes, 5, &done), 0);
+  EXPECT_EQ(std::string(bytes, done), "words");
+  reader.reset();
+  EXPECT_EQ(try_open(OpenMode::kReadWrite), code::kPermissionDenied);  // one reader still
+  second_reader.reset();
+  EXPECT_EQ(try_open(OpenMode::kReadWrite), 0);
+}
+
+// A FIFO, a device or a socket under a database file's name must not hold
+// the program in open() where no key or signal reaches it; each open runs in
+// a child that an alarm ends, so a wait fails the case instead of the run.
+TEST_F(PosixFileSystemTest, OnlyRegularFilesOpenAndNothingElseIsWaitedOn) {
+  dir.write("REAL.DAT", "real");
+  std::filesystem::create_directory(dir.file("SUB"));
+  ASSERT_EQ(::mkfifo(dir.file("FIFO.DAT").c_str(), 0666), 0);
+  ASSERT_EQ(::symlink(dir.file("REAL.DAT").c_str(), dir.file("LINK.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", dir.file("DEVICE.DAT").c_str()), 0);
+  ASSERT_EQ(::symlink(dir.file("GONE.DAT").c_str(), dir.file("DANGLING.DAT").c_str()), 0);
+  int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = dir.file("SOCKET.DAT");
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  struct Case {
+    const char* name;
+    int code;
+  } cases[] = {
+      {"REAL.DAT", 0},
+      {"link.dat", 0},  // a link to a regular file is that file
+      {"FIFO.DAT", code::kFileNotFound},
+      {"DEVICE.DAT", code::kFileNotFound},
+      {"SOCKET.DAT", code::kFileNotFound},
+      {"DANGLING.DAT", code::kFileNotFound},
+      {"SUB", code::kPathFileAccess},
+  };
+  for (OpenMode mode : {OpenMode::kReadOnly, OpenMode::kReadShared, OpenMode::kReadWrite}) {
+    for (const Case& c : cases) {
+      int result = in_child([&] {
+        int code = open(dir.data_directory() + c.name, mode);
+        if (code != 0) return code;
+        char bytes[8];
+        std::size_t done = 0;
+        return file->read_at(0, bytes, 8, &done) == 0 && std::string(bytes, done) == "real" ? 0
+                                                                                           : 99;
+      });
+      EXPECT_EQ(result, c.code) << c.name << " mode " << static_cast<int>(mode);
+    }
+  }
+  ::close(listener);
+  EXPECT_FALSE(dir.exists("GONE.DAT"));  // nothing is created through the link
+  EXPECT_EQ(dir.read("REAL.DAT"), "real");
+}
+
+// check_writable against what an open for reading and writing then does, as
+// an unprivileged user (root writes where the mode bits say no). Each case
+// has a directory of its own with the given mode.
+TEST_F(PosixFileSystemTest, CheckWritableAnswersWhatAReadWriteOpenMeetsAndChangesNothing) {
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  using Setup = std::function<void(const std::string& folder)>;
+  auto file_with_mode = [](const char* name, mode_t mode) -> Setup {
+    return [=](const std::string& folder) {
+      const std::string path = folder + "/" + name;
+      std::ofstream(path) << "bytes";
+      ::chmod(path.c_str(), mode);
+    };
+  };
+  const Setup nothing = [](const std::string&) {};
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    Setup setup;
+    const char* path;  // inside the case's folder
+    int code;
+  } cases[] = {
+      {"writable file", 0755, file_with_mode("MARR2.DAT", 0666), "MARR2.DAT", 0},
+      {"writable file, folder read-only", 0555, file_with_mode("MARR2.DAT", 0666), "MARR2.DAT",
+       0},
+      {"read-only file", 0777, file_with_mode("MARR2.DAT", 0444), "MARR2.DAT",
+       code::kPathFileAccess},
+      {"read-only file named in another case", 0777, file_with_mode("marr2.dat", 0444),
+       "MARR2.DAT", code::kPathFileAccess},
+      {"write-only file", 0777, file_with_mode("NAME2.DAT", 0222), "NAME2.DAT",
+       code::kPathFileAccess},
+      {"directory in the file's place", 0777,
+       [](const std::string& folder) { ::mkdir((folder + "/MARR2.DAT").c_str(), 0777); },
+       "MARR2.DAT", code::kPathFileAccess},
+      {"link to a writable file", 0755,
+       [](const std::string& folder) {
+         std::ofstream(folder + "/REAL.DAT") << "bytes";
+         ::chmod((folder + "/REAL.DAT").c_str(), 0666);
+         ::symlink("REAL.DAT", (folder + "/MARR2.DAT").c_str());
+       },
+       "MARR2.DAT", 0},
+      {"dangling link", 0777,
+       [](const std::string& folder) { ::symlink("GONE.DAT", (folder + "/MARR2.DAT").c_str()); },
+       "MARR2.DAT", code::kFileNotFound},
+      {"FIFO", 0777,
+       [](const std::string& folder) { ::mkfifo((folder + "/INDIV2.DAT").c_str(), 0666); },
+       "INDIV2.DAT", code::kFileNotFound},
+      {"missing file, writable folder", 0777, nothing, "NAME2.DAT", 0},
+      {"missing file, read-only folder", 0555, nothing, "NAME2.DAT", code::kPathFileAccess},
+      {"missing file, folder not searchable", 0666, nothing, "NAME2.DAT",
+       code::kPathFileAccess},
+      {"missing folder", 0777, nothing, "NOWHERE\\NAME2.DAT", code::kPathNotFound},
+      {"file in a folder's place", 0777, file_with_mode("PLAIN", 0666), "PLAIN\\NAME2.DAT",
+       code::kPathNotFound},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    const std::string folder = dir.file("case" + std::to_string(++n));
+    ASSERT_EQ(::mkdir(folder.c_str(), 0777), 0);
+    c.setup(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    const std::string path = dos(folder) + "\\" + c.path;
+    auto entries = [&] {
+      ::chmod(folder.c_str(), 0755);
+      std::vector<std::string> names;
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+      std::sort(names.begin(), names.end());
+      ::chmod(folder.c_str(), c.folder_mode);
+      return names;
+    };
+    const std::vector<std::string> before = entries();
+
+    int checked = in_child([&] { return fs.check_writable(path); }, true, dir.path());
+    if (checked == kCannotDrop) GTEST_SKIP() << "cannot run as an unprivileged user";
+    EXPECT_EQ(checked, c.code) << c.name;
+    EXPECT_EQ(entries(), before) << c.name << ": check_writable created something";
+    int opened = in_child([&] { return open(path, OpenMode::kReadWrite); }, true, dir.path());
+    EXPECT_EQ(opened, c.code) << c.name << ": open";
+  }
+  for (int i = 1; i <= n; ++i) ::chmod(dir.file("case" + std::to_string(i)).c_str(), 0755);
+}
+
+// A database in a folder whose name holds letters beyond ASCII: the path
+// comes as UTF-8, and the accented letters match in either case, as the
+// plain ones do.
+TEST_F(PosixFileSystemTest, UtfEightNamesMatchWithoutRegardToTheCaseOfAccentedLetters) {
+  std::filesystem::create_directory(dir.file("Généalogie"));
+  dir.write("Généalogie/INDIV2.DAT", "people");
+  dir.write("Généalogie/Été.DAT", "summer");
+  struct Case {
+    const char* path;
+    const char* bytes;  // nullptr: not reached
+  } cases[] = {
+      {"Généalogie\\INDIV2.DAT", "people"},
+      {"généalogie\\indiv2.dat", "people"},
+      {"GÉNÉALOGIE\\INDIV2.DAT", "people"},
+      {"gÉnÉaLoGiE\\été.dat", "summer"},
+      {"GÉNÉALOGIE\\ÉTÉ.DAT", "summer"},
+      {"Genealogie\\INDIV2.DAT", nullptr},  // e and é are other letters
+      {"Généalogie\\Ete.DAT", nullptr},
+  };
+  for (const Case& c : cases) {
+    file.reset();
+    int code = open(dir.data_directory() + c.path, OpenMode::kReadOnly);
+    if (c.bytes == nullptr) {
+      EXPECT_NE(code, 0) << c.path;
+      continue;
+    }
+    ASSERT_EQ(code, 0) << c.path;
+    char bytes[8];
+    std::size_t done = 0;
+    ASSERT_EQ(file->read_at(0, bytes, 8, &done), 0);
+    EXPECT_EQ(std::string(bytes, done), c.bytes) << c.path;
+    EXPECT_EQ(fs.check_writable(dir.data_directory() + c.path), 0) << c.path;
+  }
+  // A new file goes into the folder that is there, under the name as given.
+  ASSERT_EQ(open(dir.data_directory() + "GÉNÉALOGIE\\NAME2.DAT", OpenMode::kReadWrite), 0);
+  EXPECT_TRUE(dir.exists("Généalogie/NAME2.DAT"));
+  EXPECT_EQ(resolve_path(dir.path() + "/GÉNÉALOGIE/name2.dat"),
+            dir.path() + "/Généalogie/NAME2.DAT");
 }
 
 TEST_F(PosixFileSystemTest, ReadAtTheEndDeliversFewerBytesAndWritesExtend) {

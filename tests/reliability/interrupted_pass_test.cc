@@ -43,6 +43,7 @@ class PassStartSignal : public FileSystem {
     *file = std::make_unique<Watched>(std::move(opened), individuals ? this : nullptr);
     return 0;
   }
+  int check_writable(const std::string& path) override { return base_.check_writable(path); }
 
  private:
   class Watched : public File {

@@ -51,6 +51,7 @@ class PassCounter : public FileSystem {
     if (path.ends_with("marr2.dat")) ++counties;
     return base_.open(path, mode, file);
   }
+  int check_writable(const std::string& path) override { return base_.check_writable(path); }
   long moves = 0, counties = 0;
 
  private:

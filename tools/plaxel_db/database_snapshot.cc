@@ -11,13 +11,26 @@ std::string database_file_path(const std::string& directory, const std::string& 
 }
 
 DatabaseSnapshot read_database(FileSystem& fs, const std::string& directory) {
+  struct Part {
+    const char* file_name;
+    int statement;
+    RecordSnapshot DatabaseSnapshot::*copy;
+    std::unique_ptr<File> file;
+  } parts[] = {
+      {kIndividualFileName, stmt::kToolReadIndividuals, &DatabaseSnapshot::individuals, nullptr},
+      {kMarriageFileName, stmt::kToolReadMarriages, &DatabaseSnapshot::marriages, nullptr},
+      {kNameFileName, stmt::kToolReadNames, &DatabaseSnapshot::names, nullptr},
+  };
+  for (Part& part : parts) {
+    if (int code = fs.open(database_file_path(directory, part.file_name), OpenMode::kReadShared,
+                           &part.file))
+      throw Failure(code, part.statement);
+  }
   DatabaseSnapshot db;
-  db.individuals = RecordSnapshot::read(fs, database_file_path(directory, kIndividualFileName),
-                                        kIndividualLength, stmt::kToolReadIndividuals);
-  db.marriages = RecordSnapshot::read(fs, database_file_path(directory, kMarriageFileName),
-                                      kMarriageLength, stmt::kToolReadMarriages);
-  db.names = RecordSnapshot::read(fs, database_file_path(directory, kNameFileName), kNameLength,
-                                  stmt::kToolReadNames);
+  for (Part& part : parts) {
+    db.*part.copy =
+        RecordSnapshot::copy(*part.file, (db.*part.copy).record_length(), part.statement);
+  }
   return db;
 }
 

@@ -30,10 +30,12 @@ struct DatabaseSnapshot {
 };
 
 // Reads INDIV2.DAT, MARR2.DAT and NAME2.DAT of the host directory
-// `directory`, each opened for reading only (names matched without regard to
-// letter case). A file that is missing or cannot be read throws Failure with
-// the file system's code and stmt::kToolReadIndividuals, kToolReadMarriages
-// or kToolReadNames.
+// `directory`, each opened with OpenMode::kReadShared (names matched without
+// regard to letter case). All three are opened, in that order, before any is
+// read, and stay open until all are read, so that no program can write any of
+// them in between. A file that is missing, cannot be read or is held for
+// writing by another program (code 70) throws Failure with the file system's
+// code and stmt::kToolReadIndividuals, kToolReadMarriages or kToolReadNames.
 DatabaseSnapshot read_database(FileSystem& fs, const std::string& directory);
 
 // The path under which `read_database` opens `file_name` in `directory`.

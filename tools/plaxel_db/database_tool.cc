@@ -21,7 +21,9 @@ const char kHelp[] =
     "\n"
     "Shows, checks and compares the places of a PAF database in the directory\n"
     "DIR (the one that holds INDIV2.DAT, MARR2.DAT and NAME2.DAT). The files are\n"
-    "opened for reading only; nothing is ever written.\n"
+    "opened for reading only; nothing is ever written. A database that another\n"
+    "program holds for writing, as plaxel does while it repairs one, is not\n"
+    "read: the command says so and ends with status 2.\n"
     "\n"
     "  places   every place of every individual event and marriage, one line\n"
     "           each, separated by tabs: I or M, the RIN or MRIN, the event\n"
@@ -39,7 +41,8 @@ const char kHelp[] =
     "           and diff the two to see what the repair did.\n"
     "\n"
     "Exit status: 0 done (check: sound), 1 check found a fault, 2 a file could\n"
-    "not be read or the command was wrong.\n";
+    "not be read, the database is held by another program, or the command was\n"
+    "wrong.\n";
 
 // What went wrong, for the file that `statement` was reading in `directory`.
 std::string describe(const Failure& failure, const std::string& directory) {
@@ -63,8 +66,11 @@ std::string describe(const Failure& failure, const std::string& directory) {
       return directory + ": no such directory";
     case code::kFileNotFound:
       return path + ": no such file";
-    case code::kPathFileAccess:
     case code::kPermissionDenied:
+      // Only the lock refuses a shared read so: a program holds the file for
+      // writing, and what could be read now may be half repaired.
+      return directory + " is being repaired by another program";
+    case code::kPathFileAccess:
       return path + ": cannot be read: access denied";
     default:
       return path + ": cannot be read (failure " + std::to_string(failure.code()) + ")";

@@ -1,5 +1,7 @@
 // The plaxel-db program: sees, checks and compares databases without
-// changing them. Every file is opened for reading only.
+// changing them. Every file is opened for reading only, under the shared
+// lock (OpenMode::kReadShared), so a database that another program holds for
+// writing is refused, not read half repaired.
 //
 //   plaxel-db places [--all] DIR
 //   plaxel-db check DIR

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/file_system.h"
+#include "platform/posix_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
@@ -99,6 +101,31 @@ TEST_F(PlaxelDbProgramTest, TheSampleDatabaseIsSoundAndListsItsPlaces) {
   ToolRun same = db("diff " + dir + " " + dir);
   EXPECT_EQ(same.status, 0);
   EXPECT_NE(same.out.find("; 0 in all\n"), std::string::npos) << same.out;
+}
+
+// A repair in another program holds NAME2.DAT for writing: plaxel-db does
+// not read the database until it is let go, while a reader beside it does
+// not stop it.
+TEST_F(PlaxelDbProgramTest, ADatabaseInTheMiddleOfARepairIsNotRead) {
+  if (!built("plaxel-sample")) GTEST_SKIP() << tool_path("plaxel-sample") << " is not built";
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("sample"))).status, 0);
+  const std::string dir = data_.file("sample");
+  PosixFileSystem fs;
+  {
+    std::unique_ptr<File> repair;
+    ASSERT_EQ(fs.open(dir + "/NAME2.DAT", OpenMode::kReadWrite, &repair), 0);
+    for (const char* command : {"check ", "places "}) {
+      ToolRun held = db(std::string(command) + quoted(dir));
+      EXPECT_EQ(held.status, 2) << command;
+      EXPECT_EQ(held.out, "") << command;
+      EXPECT_EQ(held.err, "plaxel-db: " + dir + " is being repaired by another program\n")
+          << command;
+    }
+  }
+  std::unique_ptr<File> reader;
+  ASSERT_EQ(fs.open(dir + "/NAME2.DAT", OpenMode::kReadShared, &reader), 0);
+  ToolRun check = db("check " + quoted(dir));
+  EXPECT_EQ(check.status, 0) << check.out << check.err;
 }
 
 }  // namespace

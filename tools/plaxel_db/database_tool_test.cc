@@ -24,6 +24,7 @@ class ModeRecorder : public FileSystem {
     modes.push_back(mode);
     return base_.open(path, mode, file);
   }
+  int check_writable(const std::string& path) override { return base_.check_writable(path); }
   std::vector<OpenMode> modes;
 
  private:
@@ -138,6 +139,61 @@ TEST_F(DatabaseToolTest, FilesThatCannotBeReadAreNamedInOneLine) {
   EXPECT_EQ(o.err, "plaxel-db: " + dir_.file(kNameFileName) + ": cannot be read (failure 57)\n");
 }
 
+// plaxel holds each file it repairs open for writing under the exclusive
+// lock; whichever file is held, every reading command refuses in one line,
+// names the directory, writes nothing and leaves the files as they were.
+TEST_F(DatabaseToolTest, ADatabaseHeldForWritingIsNotRead) {
+  small_database().write_to(dir_);
+  ScopedTempDir other;
+  small_database().write_to(other);
+  const std::string held = dir_.path();
+  const std::string message = "plaxel-db: " + held + " is being repaired by another program\n";
+  for (const char* name : {kIndividualFileName, kMarriageFileName, kNameFileName}) {
+    std::unique_ptr<File> repair;
+    ASSERT_EQ(posix_.open(dir_.data_directory() + name, OpenMode::kReadWrite, &repair), 0);
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"places", held},
+             {"places", "--all", held},
+             {"check", held},
+             {"diff", held, other.path()},
+             {"diff", other.path(), held}}) {
+      Outcome o = run(args);
+      EXPECT_EQ(o.status, kToolError) << name << " held, " << args[0];
+      EXPECT_EQ(o.out, "") << name << " held, " << args[0];
+      EXPECT_EQ(o.err, message) << name << " held, " << args[0];
+    }
+    // All three files are opened before any is read, so a lock on any one
+    // keeps the others from being read in the middle of a repair.
+    FaultyFileSystem counting(posix_);
+    EXPECT_EQ(plaxel::run(counting, {"check", held}).status, kToolError);
+    EXPECT_EQ(counting.calls(FileOperation::kRead), 0) << name << " held";
+    repair.reset();
+    EXPECT_EQ(dir_.read(kIndividualFileName), small_database().individuals_bytes());
+    EXPECT_EQ(dir_.read(kMarriageFileName), small_database().marriages_bytes());
+    EXPECT_EQ(dir_.read(kNameFileName), small_database().names_bytes());
+  }
+  EXPECT_EQ(run({"check", held}).status, kToolOk);  // once let go, it is read again
+}
+
+// Another reader holds every file under the shared lock, as a second
+// plaxel-db does while it reads: the command reads along.
+TEST_F(DatabaseToolTest, TwoReadersReadAtOnce) {
+  small_database().write_to(dir_);
+  std::unique_ptr<File> reader[3];
+  int i = 0;
+  for (const char* name : {kIndividualFileName, kMarriageFileName, kNameFileName})
+    ASSERT_EQ(posix_.open(dir_.data_directory() + name, OpenMode::kReadShared, &reader[i++]), 0);
+  Outcome check = run({"check", dir_.path()});
+  EXPECT_EQ(check.status, kToolOk) << check.err;
+  EXPECT_EQ(check.out, "sound: 1 individual, 1 marriage, 3 words, 3 places\n");
+  Outcome same = run({"diff", dir_.path(), dir_.path()});
+  EXPECT_EQ(same.status, kToolOk) << same.err;
+  // The readers keep a repair out.
+  std::unique_ptr<File> repair;
+  EXPECT_EQ(posix_.open(dir_.data_directory() + kNameFileName, OpenMode::kReadWrite, &repair),
+            code::kPermissionDenied);
+}
+
 TEST_F(DatabaseToolTest, FileNamesMatchWithoutRegardToLetterCase) {
   DatabaseFixture db = small_database();
   dir_.write("indiv2.dat", db.individuals_bytes());
@@ -234,7 +290,7 @@ TEST_F(DatabaseToolTest, NoSubcommandChangesAnyFile) {
     EXPECT_NE(o.status, kToolError) << args[0] << ": " << o.err;
   }
   EXPECT_EQ(recorder.modes.size(), 18u);  // three files per directory read
-  for (OpenMode mode : recorder.modes) EXPECT_EQ(mode, OpenMode::kReadOnly);
+  for (OpenMode mode : recorder.modes) EXPECT_EQ(mode, OpenMode::kReadShared);
   EXPECT_EQ(counting.calls(FileOperation::kWrite), 0);
   EXPECT_EQ(counting.calls(FileOperation::kSync), 0);
 

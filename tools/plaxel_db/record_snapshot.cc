@@ -7,12 +7,16 @@ namespace plaxel {
 RecordSnapshot RecordSnapshot::read(FileSystem& fs, const std::string& path, int record_length,
                                     int statement) {
   std::unique_ptr<File> file;
-  if (int code = fs.open(path, OpenMode::kReadOnly, &file)) throw Failure(code, statement);
+  if (int code = fs.open(path, OpenMode::kReadShared, &file)) throw Failure(code, statement);
+  return copy(*file, record_length, statement);
+}
+
+RecordSnapshot RecordSnapshot::copy(File& file, int record_length, int statement) {
   std::uint64_t length = 0;
-  if (int code = file->size(&length)) throw Failure(code, statement);
+  if (int code = file.size(&length)) throw Failure(code, statement);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   std::size_t done = 0;
-  if (int code = file->read_at(0, bytes.data(), bytes.size(), &done))
+  if (int code = file.read_at(0, bytes.data(), bytes.size(), &done))
     throw Failure(code, statement);
   // A file that shrank since its length was taken is copied as it now is.
   bytes.resize(done);

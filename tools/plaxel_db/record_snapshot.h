@@ -1,8 +1,8 @@
 // RecordSnapshot: a read-only copy of a whole record file, taken once.
 //
 // The database tool reads each file in one go through a file opened for
-// reading only, and then works on the copy, so nothing it does can reach the
-// files. Records are numbered from 1 as in RecordFile; a record, or the part
+// reading only, under the shared lock, and then works on the copy, so
+// nothing it does can reach the files. Records are numbered from 1 as in RecordFile; a record, or the part
 // of one, beyond the end of the copy reads as zero bytes.
 #ifndef PLAXEL_TOOLS_PLAXEL_DB_RECORD_SNAPSHOT_H_
 #define PLAXEL_TOOLS_PLAXEL_DB_RECORD_SNAPSHOT_H_
@@ -23,11 +23,13 @@ class RecordSnapshot {
   RecordSnapshot(int record_length, std::vector<std::uint8_t> bytes)
       : record_length_(record_length), bytes_(std::move(bytes)) {}
 
-  // Opens `path` with OpenMode::kReadOnly and copies the whole file. Throws
+  // Opens `path` with OpenMode::kReadShared and copies the whole file. Throws
   // Failure with the file system's code and `statement` when the file cannot
-  // be opened or read.
+  // be opened (code 70: another program holds it for writing) or read.
   static RecordSnapshot read(FileSystem& fs, const std::string& path, int record_length,
                              int statement);
+  // Copies the whole of the open `file`; throws as `read` does.
+  static RecordSnapshot copy(File& file, int record_length, int statement);
 
   int record_length() const { return record_length_; }
   std::uint64_t byte_length() const { return bytes_.size(); }
