@@ -185,7 +185,15 @@ Next open_database(Session& session) {
 }
 
 Next reopen_database(Session& session) {
-  session.db.open_file1(kIndividualFileName, kIndividualLength, stmt::kOpenIndividuals);
+  Database& db = session.db;
+  db.open_file1(kIndividualFileName, kIndividualLength, stmt::kOpenIndividuals);
+  // A repair writes all three files, the name file first and MARR2.DAT
+  // last: one that cannot be written must stop it before the first byte
+  // changes, not half-way through. A missing one only has to be creatable.
+  for (const char* name : {kMarriageFileName, kNameFileName}) {
+    if (int result = db.fs.check_writable(db.path_of(name)))
+      throw Failure(result, stmt::kCheckFiles);
+  }
   return Next::kMainMenu;
 }
 

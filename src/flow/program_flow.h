@@ -12,6 +12,7 @@ namespace plaxel {
 namespace stmt {
 inline constexpr int kExistenceTest = 640;  // the trap keys on it: no other step has it
 inline constexpr int kOpenIndividuals = 720;
+inline constexpr int kCheckFiles = 760;  // MARR2.DAT and NAME2.DAT can be written
 inline constexpr int kMenuQuit = 880;
 inline constexpr int kCompletionClose = 4200;
 }  // namespace stmt

@@ -1,12 +1,14 @@
 // A database file that may not be written gives the missing-files recovery
-// naming the directory, at whatever step the file is opened, and the files
-// stay as far as the repair got before it.
+// naming the directory as soon as the database is opened, before any repair
+// can write a byte, and every file stays as it was.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "database/record_layout.h"
@@ -59,49 +61,42 @@ ChildOutcome run_unprivileged(const std::string& directory,
   });
 }
 
-const Keys kMove = [](ScriptedBackend& k) { type_move(k, 3, 4, {{"USA", "United States"}}); };
-const Keys kCounty = [](ScriptedBackend& k) {
-  type_county(k, "Boston", "Suffolk Co.", "Massachusetts", 2, 2);
-};
 const Keys kNone = [](ScriptedBackend&) {};
 
-TEST(FileAccessTest, AReadOnlyFileGivesTheRecoveryAndLeavesTheFilesAsFarAsTheRepairGot) {
+TEST(FileAccessTest, AFileThatCannotBeWrittenGivesTheRecoveryBeforeAnyByteChanges) {
   ScopedTempDir sample;
   PosixFileSystem posix;
   write_sample_database(posix, sample.path());
-  const DatabaseSnapshot before = snapshot_of(sample.path());
 
-  enum State { kBefore, kAfter };
   struct Case {
     const char* name;
-    const char* read_only;
-    const Keys* keys;
-    State individuals, marriages, names;  // what each file must be afterwards
+    const char* read_only;  // a file, or nullptr for the folder
+    const char* missing;    // a file the folder does not hold, or nullptr
   } cases[] = {
-      // MARR2.DAT is opened once INDIV2.DAT is done.
-      {"move, MARR2.DAT read-only", kMarriageFileName, &kMove, kAfter, kBefore, kAfter},
-      {"county, MARR2.DAT read-only", kMarriageFileName, &kCounty, kAfter, kBefore, kAfter},
-      // NAME2.DAT is opened before any word is looked up.
-      {"move, NAME2.DAT read-only", kNameFileName, &kMove, kBefore, kBefore, kBefore},
-      {"county, NAME2.DAT read-only", kNameFileName, &kCounty, kBefore, kBefore, kBefore},
-      // INDIV2.DAT is opened right after the directory is accepted.
-      {"INDIV2.DAT read-only", kIndividualFileName, &kNone, kBefore, kBefore, kBefore},
+      // MARR2.DAT is the last file a pass writes: once it was refused only
+      // after every individual had been rewritten.
+      {"MARR2.DAT read-only", kMarriageFileName, nullptr},
+      {"NAME2.DAT read-only", kNameFileName, nullptr},
+      {"INDIV2.DAT read-only", kIndividualFileName, nullptr},
+      // A missing file must be creatable.
+      {"read-only folder without MARR2.DAT", nullptr, kMarriageFileName},
+      {"read-only folder without NAME2.DAT", nullptr, kNameFileName},
   };
   for (const Case& c : cases) {
-    // The same repair where every file may be written.
-    ScopedTempDir reference;
-    copy_database(sample.path(), reference.path());
-    if (c.keys != &kNone) run_flow(reference.data_directory(), *c.keys);
-    const DatabaseSnapshot after = snapshot_of(reference.path());
-
     ScopedTempDir copy;
     copy_database(sample.path(), copy.path());
-    ::chmod(copy.path().c_str(), 0755);
+    if (c.missing) std::filesystem::remove(copy.file(c.missing));
+    std::map<std::string, std::string> was;
     for (const char* name : {kIndividualFileName, kMarriageFileName, kNameFileName}) {
-      ::chmod(copy.file(name).c_str(), std::string(name) == c.read_only ? 0444 : 0666);
+      if (copy.exists(name)) was[name] = copy.read(name);
     }
+    for (const char* name : {kIndividualFileName, kMarriageFileName, kNameFileName}) {
+      ::chmod(copy.file(name).c_str(),
+              c.read_only && std::string(name) == c.read_only ? 0444 : 0666);
+    }
+    ::chmod(copy.path().c_str(), c.read_only ? 0755 : 0555);
     ChildOutcome child = run_unprivileged(copy.path(), [&](int report_fd) {
-      report_text(report_fd, run_flow(copy.data_directory(), *c.keys));
+      report_text(report_fd, run_flow(copy.data_directory(), kNone));
       return 0;
     });
     if (child.exited && child.status == kSkip)
@@ -113,23 +108,16 @@ TEST(FileAccessTest, AReadOnlyFileGivesTheRecoveryAndLeavesTheFilesAsFarAsTheRep
         << child.report;
     EXPECT_FALSE(shows_row(child.report, "UNKNOWN INTERNAL ERROR--Program Terminated")) << c.name;
 
-    const DatabaseSnapshot seen = snapshot_of(copy.path());
-    auto expect_file = [&](const char* file, const RecordSnapshot& now, State state,
-                           const RecordSnapshot& was, const RecordSnapshot& made) {
-      const RecordSnapshot& want = state == kBefore ? was : made;
-      ASSERT_EQ(now.byte_length(), want.byte_length()) << c.name << ": " << file;
-      for (long n = 1; n <= want.record_count(); ++n) {
-        for (int p = 1; p <= want.record_length(); ++p) {
-          ASSERT_EQ(now.byte_at(n, p), want.byte_at(n, p))
-              << c.name << ": " << file << " record " << n << " byte " << p << " should be as "
-              << (state == kBefore ? "before" : "repaired");
-        }
+    // The recovery comes at once: the menu is never shown.
+    EXPECT_FALSE(shows_row(child.report, "            Would you like to:")) << c.name;
+    ::chmod(copy.path().c_str(), 0755);
+    for (const char* name : {kIndividualFileName, kMarriageFileName, kNameFileName}) {
+      if (was.count(name)) {
+        EXPECT_EQ(copy.read(name), was[name]) << c.name << ": " << name << " changed";
+      } else {
+        EXPECT_FALSE(copy.exists(name)) << c.name << ": " << name << " was created";
       }
-    };
-    expect_file(kIndividualFileName, seen.individuals, c.individuals, before.individuals,
-                after.individuals);
-    expect_file(kMarriageFileName, seen.marriages, c.marriages, before.marriages, after.marriages);
-    expect_file(kNameFileName, seen.names, c.names, before.names, after.names);
+    }
   }
 }
 
