@@ -243,6 +243,21 @@ TEST_F(FlowTest, ADatabaseHeldByAnotherProgramIsNamedAndLeftAlone) {
     EXPECT_EQ(read_file(std::string("my paf/") + name), read_file(name)) << name;
 }
 
+// The user types code page 437 (é is byte 130); the system names files in
+// UTF-8. The typed directory reaches the folder of that name.
+TEST_F(FlowTest, ADirectoryWithAccentedLettersIsFoundAsTyped) {
+  make_database();
+  const fs::path folder = dir_ / "G\u00e9n\u00e9alogie";
+  fs::create_directory(folder);
+  for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"})
+    fs::copy_file(dir_ / name, folder / name);
+  keys_.press("k");
+  keys_.type_line(dir_.string() + "/G\x82n\x82" "alogie");
+  keys_.press("3");
+  run();
+  EXPECT_EQ(trimmed(row(2)), "            Would you like to:") << screen();
+}
+
 TEST_F(FlowTest, CompletionPromptRunsAgainOnTheSameOrANewDatabase) {
   make_database();
   const std::string before = read_file("INDIV2.DAT");
