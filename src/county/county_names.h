@@ -19,6 +19,7 @@ inline constexpr int kFindCounty = 4520;
 inline constexpr int kInsertCounty = 4560;
 inline constexpr int kCountyAbandonClose = 4600;
 inline constexpr int kCountyCheckLinks = 4680;
+inline constexpr int kCountyScanLevels = 4720;
 }  // namespace stmt
 
 // A county request's words, planned against the name file.

@@ -4,6 +4,7 @@
 
 #include "county/county_dialogue.h"
 #include "county/county_names.h"
+#include "database/level_scan.h"
 #include "database/record_layout.h"
 #include "move/move_names.h"
 
@@ -18,6 +19,39 @@ constexpr char kDamaged[] =
 constexpr char kFull[] = "NAME2.DAT is full: it holds 32767 words, the most it can.";
 constexpr char kNothingChanged[] = "Nothing has been changed.";
 constexpr char kPressAnyKey[] = "Press any key to continue...";
+
+// Waits for a key after the reason a request ends, and closes files 1 and 2.
+Resolution finish_abandon(Session& session, int close_statement) {
+  ConsoleScreen& c = session.console;
+  c.print_line();
+  c.print_line(kPressAnyKey);
+  c.wait_key();
+  session.db.close_files(close_statement);
+  return Resolution::kAbandoned;
+}
+
+// Words to be added take the next name numbers; places that already hold
+// one of them would read as the new word. Such a request ends before any
+// write. True when it may go on.
+bool new_words_take_no_level(Session& session, const NamePlan& plan, int statement) {
+  if (plan.additions.empty()) return true;
+  const long first = plan.first_new_record - 1;
+  const long last = first + static_cast<long>(plan.additions.size()) - 1;
+  const LevelUse use = find_levels_holding(session.db, first, last, statement);
+  if (use.places == 0) return true;
+  ConsoleScreen& c = session.console;
+  c.print_line();
+  c.print_paragraph(
+      std::to_string(use.places) + (use.places == 1 ? " place holds" : " places hold") +
+      " a name number that no word of NAME2.DAT has yet and that a word added now "
+      "would take (the first: " +
+      (use.marriage ? "MRIN " : "RIN ") + std::to_string(use.number) + " " + event_name(use) +
+      " level " + std::to_string(use.level) + "). Run plaxel-db check " +
+      directory_in_messages(session.db.directory) + " to see where.");
+  c.print_line();
+  c.print_line(kNothingChanged);
+  return false;
+}
 
 // Tells the user why the request ends, waits for a key, closes files 1 and 2.
 Resolution abandon(Session& session, ResolutionStop stop, const std::string& word,
@@ -45,11 +79,7 @@ Resolution abandon(Session& session, ResolutionStop stop, const std::string& wor
     case ResolutionStop::kNone:
       break;
   }
-  c.print_line();
-  c.print_line(kPressAnyKey);
-  c.wait_key();
-  session.db.close_files(close_statement);
-  return Resolution::kAbandoned;
+  return finish_abandon(session, close_statement);
 }
 
 }  // namespace
@@ -60,6 +90,8 @@ Resolution resolve_move_request(Session& session, MoveRequest& request) {
   MoveNames names = plan_move_names(db.file2, session.console, request);
   if (names.plan.stopped())
     return abandon(session, names.plan.stop, names.stopped_word, stmt::kMoveAbandonClose);
+  if (!new_words_take_no_level(session, names.plan, stmt::kMoveScanLevels))
+    return finish_abandon(session, stmt::kMoveAbandonClose);
   add_move_names(db.file2, names, request);
   return Resolution::kComplete;
 }
@@ -70,6 +102,8 @@ Resolution resolve_county_request(Session& session, CountyRequest& request) {
   CountyNames names = plan_county_names(db.file2, request);
   if (names.plan.stopped())
     return abandon(session, names.plan.stop, names.stopped_word, stmt::kCountyAbandonClose);
+  if (!new_words_take_no_level(session, names.plan, stmt::kCountyScanLevels))
+    return finish_abandon(session, stmt::kCountyAbandonClose);
   add_county_names(db.file2, names, request);
   return Resolution::kComplete;
 }

@@ -33,6 +33,9 @@ class RepairNamesTest : public ::testing::Test {
   // NAME2.DAT holding `words`, added in this order, then grown with zero
   // records (empty words that nothing links to) to `records` records.
   void make_names(std::initializer_list<std::string_view> words, long records = 0) {
+    // Record files of a header each: no place holds any word.
+    dir.write(kIndividualFileName, std::string(kIndividualLength, '\0'));
+    dir.write(kMarriageFileName, std::string(kMarriageLength, '\0'));
     std::string head = "H0";
     head.resize(kNameLength, '\xEE');
     dir.write(kNameFileName, head);
@@ -409,6 +412,55 @@ TEST_F(RepairNamesTest, AFullNameFileRefusesTheWordThatWouldNotFitBeforeWriting)
                            "Nothing has been changed.", "", "Press any key to continue..."}));
   EXPECT_FALSE(session.db.file2.is_open());
   EXPECT_EQ(names(), full);
+}
+
+// A level may hold a name number that no word has yet; the next word added
+// would take it, and the place would suddenly read as that word.
+TEST_F(RepairNamesTest, ARequestWhoseNewWordWouldTakeANumberAPlaceHoldsIsRefused) {
+  struct Case {
+    const char* what;
+    bool county;
+    long held;  // the name number a level holds
+    bool refused;
+  } cases[] = {
+      {"move: the new word's number", false, 3, true},
+      {"county: the new county's number", true, 3, true},
+      {"a number beyond the new words", false, 4, false},
+  };
+  for (const Case& c : cases) {
+    make_names({"Clark", "Smith"});  // name numbers 1 and 2; the next is 3
+    std::string individuals(kIndividualLength * 3, '\0');
+    // RIN 2 (record 3): the death place's level 3.
+    const std::size_t at = 2 * kIndividualLength + level_position(kDeathPlace, 3) - 1;
+    individuals[at] = static_cast<char>(c.held);
+    dir.write(kIndividualFileName, individuals);
+    const std::string names_before = names();
+    console.clear();
+    keys.press("x");
+    MoveRequest move_request = move({{"Clark", "Clarke"}});
+    CountyRequest county_request = county("Clark", "Essex", "Smith");
+    Resolution result =
+        c.county ? resolve_county(county_request) : resolve_move(move_request);
+    if (!c.refused) {
+      EXPECT_EQ(result, Resolution::kComplete) << c.what;
+      session.db.close_files(1);
+      EXPECT_EQ(text_of(4), "Clarke") << c.what;
+      while (!keys.script_done()) keys.read_key(0);
+      continue;
+    }
+    EXPECT_EQ(result, Resolution::kAbandoned) << c.what;
+    EXPECT_EQ(rows(), shown({"",
+                             "1 place holds a name number that no word of NAME2.DAT has yet and "
+                             "that a word",
+                             "added now would take (the first: RIN 2 DEAT level 3). Run plaxel-db "
+                             "check",
+                             dir.path() + " to see where.", "", "Nothing has been changed.", "",
+                             "Press any key to continue..."}))
+        << c.what;
+    EXPECT_FALSE(session.db.file2.is_open()) << c.what;
+    EXPECT_EQ(names(), names_before) << c.what;
+    EXPECT_EQ(dir.read(kIndividualFileName), individuals) << c.what;
+  }
 }
 
 }  // namespace

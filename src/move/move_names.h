@@ -20,6 +20,7 @@ inline constexpr int kFindToWord = 2040;
 inline constexpr int kInsertToWord = 2080;
 inline constexpr int kMoveAbandonClose = 2120;
 inline constexpr int kMoveCheckLinks = 2160;
+inline constexpr int kMoveScanLevels = 2200;
 }  // namespace stmt
 
 // A move request's words, planned against the name file open as `names`.
