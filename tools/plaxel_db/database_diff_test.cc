@@ -339,6 +339,8 @@ TEST_F(DatabaseDiffTest, WritesThatBreakTheInsertionRuleAreOtherChanges) {
       {"hung from an empty link", [&](DatabaseFixture& db) { db.set_links(3, added, 0); }, 3, 0},
       {"over a link that held a word", [&](DatabaseFixture& db) { db.set_links(1, added, 3); }, 2,
        1},
+      {"an empty link pointed at an old word",
+       [&](DatabaseFixture& db) { db.set_links(3, added, 2); }, 3, 1},
       {"a new word that links back into the tree",
        [&](DatabaseFixture& db) {
          db.set_links(3, added, 0);
