@@ -79,16 +79,20 @@ $(diff <(echo "$want") <(echo "$got") | head -20)"
 }
 
 # Fails unless `plaxel-db diff OLD NEW` lists exactly the added WORDS
-# ("name-number word" each) and its last line, the count of changed places,
-# matches the glob SUMMARY.
+# ("name-number word" each), no change outside the place levels but an
+# insertion's, and its last line, the count of changed places, matches the
+# glob SUMMARY.
 expect_diff() {
   local old=$1 new=$2 summary=$3
   shift 3
-  local out words want
+  local out words want w
   out=$("$PLAXEL_DB_BIN" diff "$old" "$new")
-  words=$(sed -n '/^Words added to NAME2.DAT: /,/^Changed places:/p' <<<"$out" | sed '1d;$d')
-  want=$(if (($#)); then printf '  %s\n' "$@"; fi)
+  words=$(sed -n '/^Words added to NAME2.DAT: /,/^[^ ]/{/^  /p}' <<<"$out")
+  want=$(for w in "$@"; do printf '  %s "%s"\n' "${w%% *}" "${w#* }"; done)
   [[ $words == "$want" ]] || e2e_fail "words added: \"$words\", expected \"$want\""
+  grep -qx 'Other changes outside the place levels: 0' <<<"$out" ||
+    e2e_fail "bytes changed outside the place levels:
+$(sed -n '/^Other changes outside the place levels: /,/^Changed places:/p' <<<"$out")"
   # shellcheck disable=SC2053  # the summary is a pattern
   [[ $(tail -n 1 <<<"$out") == $summary ]] ||
     e2e_fail "diff summary \"$(tail -n 1 <<<"$out")\" does not match \"$summary\""

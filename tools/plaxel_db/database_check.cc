@@ -1,5 +1,7 @@
 #include "tools/plaxel_db/database_check.h"
 
+#include <algorithm>
+
 #include "database/name_tree.h"
 #include "tools/plaxel_db/place_listing.h"
 
@@ -9,6 +11,10 @@ namespace {
 
 std::string counted(long n, const char* noun) {
   return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
+long data_records(const RecordSnapshot& file) {
+  return file.record_count() > 1 ? file.record_count() - 1 : 0;
 }
 
 std::string quoted_word(const DatabaseSnapshot& db, long record) {
@@ -105,46 +111,73 @@ void check_tree(const DatabaseSnapshot& db, CheckReport& report) {
       if (link == 0) continue;
       const char* side = left ? "left" : "right";
       long target = static_cast<long>(link) + 1;
-      if (link > static_cast<unsigned>(kMaxNameNumber) || target > count) {
+      std::string fault;
+      if (link > static_cast<unsigned>(kMaxNameNumber)) {
+        // The record may well exist; the link is what no name number can be.
+        fault = " is above 32767, the highest name number";
+      } else if (target > count) {
+        fault = " leads to record " + std::to_string(target) +
+                ", which does not exist (the last is " + std::to_string(count) + ")";
+      }
+      if (!fault.empty()) {
         report.problems.push_back(
             {ProblemKind::kLinkOutside, kNameFileName, step.record,
-             name_record(db, step.record) + ": " + side + " link " + std::to_string(link) +
-                 " leads to record " + std::to_string(target) + ", which does not exist" +
-                 (target > count ? " (the last is " + std::to_string(count) + ")"
-                                 : " (name numbers end at 32767)")});
+             name_record(db, step.record) + ": " + side + " link " + std::to_string(link) + fault});
         continue;
       }
       stack.push_back(left ? Step{target, step.lower, step.record, step.record, side}
                            : Step{target, step.record, step.upper, step.record, side});
     }
   }
-  for (long record = 2; record <= count; ++record) {
+  // Records past the last name number are told once, for the file: no link
+  // can lead to them, whatever the links hold.
+  const long last_reachable = std::min(count, long{kMaxNameNumber} + 1);
+  for (long record = 2; record <= last_reachable; ++record) {
     if (!reached[static_cast<std::size_t>(record)])
       report.problems.push_back({ProblemKind::kUnreached, kNameFileName, record,
-                                 name_record(db, record) + " is reached by no link"});
+                                 name_record(db, record) +
+                                     " is not reached from the root: no chain of links from " +
+                                     "record 2 leads to it"});
   }
+  if (count > last_reachable)
+    report.problems.push_back({ProblemKind::kTooManyWords, kNameFileName, 0,
+                               "NAME2.DAT holds " + counted(count - 1, "word") +
+                                   ", more than the 32767 that " + "name numbers reach: records " +
+                                   std::to_string(last_reachable + 1) + " to " +
+                                   std::to_string(count) + " lie beyond the last name number"});
 }
 
 void check_places(const DatabaseSnapshot& db, CheckReport& report) {
+  // Only a file of fewer than 32767 words leaves name numbers without a word.
+  const long words = data_records(db.names);
+  const std::string words_held = words == 0 ? std::string("NAME2.DAT holds no word")
+                                            : "NAME2.DAT holds " + counted(words, "word") +
+                                                  ", name numbers 1 to " + std::to_string(words);
   for (const PlaceEntry& place : collect_places(db, false)) {
     ++report.places;
     const char* file = place.slot->kind == 'M' ? kMarriageFileName : kIndividualFileName;
     for (int level = 1; level <= kPlaceLevels; ++level) {
       unsigned n = place.levels[level - 1];
-      if (n == 0 || db.has_word(n)) continue;
+      std::string fault;
+      switch (level_target(db, n)) {
+        case LevelTarget::kEmpty:
+        case LevelTarget::kWord:
+          continue;
+        case LevelTarget::kAbove:
+          fault = " is above 32767, the highest name number";
+          break;
+        case LevelTarget::kPastTheEnd:
+          fault = " leads to no word: " + words_held;
+          break;
+      }
       report.problems.push_back(
           {ProblemKind::kPlaceWithoutWord, file, place.record,
            std::string(file) + " record " + std::to_string(place.record) + " (" +
                (place.slot->kind == 'M' ? "MRIN " : "RIN ") + std::to_string(place.rin()) + ") " +
                std::string(place.slot->event) + " level " + std::to_string(level) +
-               ": name number " + std::to_string(n) + " leads to no word (NAME2.DAT has " +
-               std::to_string(db.names.record_count()) + " records)"});
+               ": name number " + std::to_string(n) + fault});
     }
   }
-}
-
-long data_records(const RecordSnapshot& file) {
-  return file.record_count() > 1 ? file.record_count() - 1 : 0;
 }
 
 }  // namespace

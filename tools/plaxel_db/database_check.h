@@ -3,9 +3,10 @@
 //
 // It looks for files whose length is not a whole number of records, a name
 // file header whose word count differs from the file, links of the name tree
-// that lead to no record, records that the links reach twice (a loop or a
-// shared branch), words stored out of order, words that no link reaches, and
-// place levels that name no word. Order is the order the search relies on:
+// that lead to no record or are no name number, records that the links reach
+// twice (a loop or a shared branch), words stored out of order, words that no
+// chain of links from the root reaches, more words than name numbers reach,
+// and place levels that name no word. Order is the order the search relies on:
 // normalised stored texts, compared byte by byte as unsigned values, a prefix
 // being the lower, with every blank of the stored text kept.
 #ifndef PLAXEL_TOOLS_PLAXEL_DB_DATABASE_CHECK_H_
@@ -22,11 +23,12 @@ namespace plaxel {
 enum class ProblemKind {
   kPartialRecord,     // a file length that is not a whole number of records
   kHeaderCount,       // the header's word count differs from the file
-  kLinkOutside,       // a link to a record that does not exist
+  kLinkOutside,       // a link to a record that does not exist, or above 32767
   kReachedTwice,      // a record that the links reach a second time
   kOutOfOrder,        // a word on the wrong side of one of its ancestors
-  kUnreached,         // a word that no link reaches
-  kPlaceWithoutWord,  // a place level whose name number leads to no record
+  kUnreached,         // a word that no chain of links from the root reaches
+  kTooManyWords,      // more words than name numbers reach
+  kPlaceWithoutWord,  // a place level whose name number leads to no word
 };
 
 struct Problem {

@@ -186,11 +186,39 @@ TEST(DatabaseCheckTest, ProblemsAreToldInPlainWordsWithRecordNumbers) {
       "NAME2.DAT record 2 (\"Boston\") is reached a second time, by the left link of record 7: "
       "the links form a loop or share a branch\n"
       "NAME2.DAT record 8 (\"Stra\xC3\x9F"
-      "e\") is reached by no link\n"
-      "NAME2.DAT record 9 (\"Strasse\") is reached by no link\n"
-      "MARR2.DAT record 4 (MRIN 3) MARR level 2: name number 40 leads to no word (NAME2.DAT has 9 "
-      "records)\n"
+      "e\") is not reached from the root: no chain of links from record 2 leads to it\n"
+      "NAME2.DAT record 9 (\"Strasse\") is not reached from the root: no chain of links from "
+      "record 2 leads to it\n"
+      "MARR2.DAT record 4 (MRIN 3) MARR level 2: name number 40 leads to no word: NAME2.DAT holds "
+      "8 words, name numbers 1 to 8\n"
       "7 problems found\n");
+}
+
+// More words than name numbers reach: the link and the level above 32767
+// are named for what they are (their records exist), and the records past
+// the last name number are told once, not each as a word no link reaches.
+TEST(DatabaseCheckTest, NumbersAbove32767AreToldAsSuch) {
+  DatabaseFixture db;
+  constexpr unsigned kLast = 39999;
+  for (unsigned n = 1; n <= kLast; ++n) {
+    std::string text = std::to_string(n);
+    db.add_word("w" + std::string(5 - text.size(), '0') + text);
+  }
+  // A chain in word order, whose last name number links past 32767.
+  for (unsigned n = 1; n < kMaxNameNumber; ++n) db.set_links(n, 0, n + 1);
+  db.set_links(kMaxNameNumber, 0, 39997);
+  db.add_individual({kMaxNameNumber, 39997, 0, 0});
+  db.add_marriage({0, 0, 0, 40000});
+  EXPECT_EQ(written(check_database(db.snapshot())),
+            "NAME2.DAT record 32768 (\"w32767\"): right link 39997 is above 32767, the highest "
+            "name number\n"
+            "NAME2.DAT holds 39999 words, more than the 32767 that name numbers reach: records "
+            "32769 to 40000 lie beyond the last name number\n"
+            "INDIV2.DAT record 2 (RIN 1) BIRT level 2: name number 39997 is above 32767, the "
+            "highest name number\n"
+            "MARR2.DAT record 2 (MRIN 1) MARR level 4: name number 40000 is above 32767, the "
+            "highest name number\n"
+            "4 problems found\n");
 }
 
 TEST(DatabaseCheckTest, OutOfOrderNamesTheAncestorItContradicts) {

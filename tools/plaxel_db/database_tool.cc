@@ -27,22 +27,52 @@ const char kHelp[] =
     "\n"
     "  places   every place of every individual event and marriage, one line\n"
     "           each, separated by tabs: I or M, the RIN or MRIN, the event\n"
-    "           (BIRT, CHR, DEAT, BURI or MARR) and the four levels as words;\n"
-    "           #N is a name number N that leads to no word. Places whose four\n"
-    "           levels are empty are left out unless --all is given.\n"
+    "           (BIRT, CHR, DEAT, BURI or MARR) and the four levels as words.\n"
+    "           An empty level shows as nothing. A level whose word cannot be\n"
+    "           shown as a stored word shows as a mark, longer than any stored\n"
+    "           word (17 characters), so that no word can look like one:\n"
+    "             <name number N: no word>      N is past the end of NAME2.DAT\n"
+    "             <name number N: above 32767>  N is no name number\n"
+    "             <name number N: empty word>   the word of N has no text\n"
+    "           Places whose four levels are empty are left out unless --all\n"
+    "           is given.\n"
     "  check    checks the three files and names, with record numbers, every\n"
     "           fault found: a length that is not a whole number of records,\n"
     "           a wrong word count in the name file's header, links that lead\n"
-    "           nowhere or reach a record twice, words out of order or reached\n"
-    "           by no link, and place levels that name no word.\n"
-    "  diff     the places whose words differ between two copies of a\n"
-    "           database, the words added to the name file and the number of\n"
-    "           changed places per event. Copy a database, repair the copy,\n"
-    "           and diff the two to see what the repair did.\n"
+    "           past the last record, above 32767 or to a record a second time,\n"
+    "           words out of order or not reached from the root, more words\n"
+    "           than name numbers reach, and place levels that name no word.\n"
+    "  diff     everything that differs between two copies of a database.\n"
+    "           Copy a database, repair the copy, and diff the two to see what\n"
+    "           the repair did. It writes, in this order:\n"
+    "           - one line per place whose name numbers or words differ:\n"
+    "           M 37 MARR  Boston, , MA -> Boston, Suffolk, MA  [4 0 9 0 -> 4 3 9 0]\n"
+    "             I or M, the RIN or MRIN, the event, the place before and\n"
+    "             after (levels joined by \", \", trailing empty ones left out,\n"
+    "             marks as in places), and in brackets the four name numbers\n"
+    "             before and after (0 is an empty level);\n"
+    "           - \"Words changed in NAME2.DAT: N\", then a line per word whose\n"
+    "             text changed in place: its name number, \"old\" -> \"new\";\n"
+    "           - \"Words added to NAME2.DAT: N\", then a line per new word: its\n"
+    "             name number and \"word\" (\"Words removed\" likewise, when the\n"
+    "             new name file is shorter);\n"
+    "           - \"Written by word insertions: N\", the bytes an insertion\n"
+    "             writes: each new word's record, its parent's link (from 0 to\n"
+    "             the new word) and the word count in the header;\n"
+    "           - \"Other changes outside the place levels: N\", every other\n"
+    "             changed byte of the three files;\n"
+    "             a line of these two lists names the file, the record, the\n"
+    "             bytes within it (1-based) and their offset from the start of\n"
+    "             the file, and what they held before and after; the first 20\n"
+    "             of each list are shown, then \"and N more\";\n"
+    "           - the count of changed places per event and in all:\n"
+    "             \"Changed places: BIRT n, CHR n, DEAT n, BURI n, MARR n; N in all\".\n"
+    "           A repair changes only place levels and adds words, so after one\n"
+    "           the other changes are 0.\n"
     "\n"
     "Exit status: 0 done (check: sound), 1 check found a fault, 2 a file could\n"
-    "not be read, the database is held by another program, or the command was\n"
-    "wrong.\n";
+    "not be read, the database is held by another program, the output could\n"
+    "not be written, or the command was wrong.\n";
 
 // What went wrong, for the file that `statement` was reading in `directory`.
 std::string describe(const Failure& failure, const std::string& directory) {
@@ -65,13 +95,21 @@ std::string describe(const Failure& failure, const std::string& directory) {
     case code::kPathNotFound:
       return directory + ": no such directory";
     case code::kFileNotFound:
-      return path + ": no such file";
+      return path + ": no such file, or not a regular file";
     case code::kPermissionDenied:
       // Only the lock refuses a shared read so: a program holds the file for
       // writing, and what could be read now may be half repaired.
       return directory + " is being repaired by another program";
     case code::kPathFileAccess:
-      return path + ": cannot be read: access denied";
+      return path + ": cannot be opened for reading: access denied, or a directory";
+    case code::kDeviceIo:
+      return path + ": cannot be read: input/output error";
+    case code::kTooManyFiles:
+      return path + ": cannot be opened: too many files are open";
+    case code::kBadFileName:
+      return path + ": cannot be opened: the name is too long";
+    case code::kOutOfMemory:
+      return path + ": cannot be read: out of memory";
     default:
       return path + ": cannot be read (failure " + std::to_string(failure.code()) + ")";
   }

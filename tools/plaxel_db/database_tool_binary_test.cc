@@ -1,12 +1,16 @@
 // The plaxel-db program as a user runs it: the built binary (from the build
 // directory), its standard output and error, and its exit status.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 #include "platform/posix_file_system.h"
@@ -38,6 +42,34 @@ ToolRun run_tool(const ScopedTempDir& scratch, const std::string& name, const st
   int raw = std::system(command.c_str());
   int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
   return {status, scratch.read("out"), scratch.read("err")};
+}
+
+// Runs plaxel-db with `args`, its standard output a pipe whose reading end
+// is closed before it starts (a reader that has gone), SIGPIPE ignored or as
+// the system has it, and standard error into `err_path`. Returns the wait
+// status.
+int run_into_closed_pipe(const std::vector<std::string>& args, const std::string& err_path,
+                         bool ignore_sigpipe) {
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  ::close(fds[0]);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(fds[1], STDOUT_FILENO);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(err, STDERR_FILENO);
+    ::signal(SIGPIPE, ignore_sigpipe ? SIG_IGN : SIG_DFL);
+    const std::string program = tool_path("plaxel-db");
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  int status = -1;
+  ::waitpid(pid, &status, 0);
+  return status;
 }
 
 class PlaxelDbProgramTest : public ::testing::Test {
@@ -93,7 +125,7 @@ TEST_F(PlaxelDbProgramTest, TheSampleDatabaseIsSoundAndListsItsPlaces) {
     for (char c : line) tabs += c == '\t';
     ASSERT_EQ(tabs, 6) << line;
     ASSERT_TRUE(line[0] == 'I' || line[0] == 'M') << line;
-    ASSERT_EQ(line.find('#'), std::string::npos) << "a level with no word: " << line;
+    ASSERT_EQ(line.find("<name number "), std::string::npos) << "a level with no word: " << line;
   }
   EXPECT_GT(count, 100);
 
@@ -126,6 +158,55 @@ TEST_F(PlaxelDbProgramTest, ADatabaseInTheMiddleOfARepairIsNotRead) {
   ASSERT_EQ(fs.open(dir + "/NAME2.DAT", OpenMode::kReadShared, &reader), 0);
   ToolRun check = db("check " + quoted(dir));
   EXPECT_EQ(check.status, 0) << check.out << check.err;
+}
+
+// Output that cannot be written is told in one line with its reason, not
+// taken for a file that could not be read; a reader that has gone away (a
+// closed pipe) ends the program quietly.
+TEST_F(PlaxelDbProgramTest, OutputThatCannotBeWrittenIsToldButAClosedPipeIsNot) {
+  if (!built("plaxel-sample")) GTEST_SKIP() << tool_path("plaxel-sample") << " is not built";
+  // Places enough to fill a pipe many times over.
+  ToolRun made = run_tool(scratch_, "plaxel-sample",
+                          "--large " + quoted(data_.file("large")) +
+                              " --individuals 5000 --marriages 2000 --words 2000");
+  ASSERT_EQ(made.status, 0) << made.err;
+  const std::string dir = data_.file("large");
+
+  if (::access("/dev/full", W_OK) == 0) {
+    for (const char* command : {"places ", "check ", "--help "}) {
+      std::string args = std::string(command) + (command[0] == '-' ? "" : quoted(dir));
+      std::string line = quoted(tool_path("plaxel-db")) + " " + args + " >/dev/full 2>" +
+                         quoted(scratch_.file("err"));
+      int raw = std::system(line.c_str());
+      ASSERT_TRUE(WIFEXITED(raw)) << command;
+      EXPECT_EQ(WEXITSTATUS(raw), 2) << command;
+      EXPECT_EQ(scratch_.read("err"),
+                "plaxel-db: cannot write the output: No space left on device\n")
+          << command;
+    }
+  }
+
+  // The closed pipe, as `| head -1` leaves it: killed by SIGPIPE as any
+  // program is, or, where SIGPIPE is ignored, status 2; silent either way.
+  int killed = run_into_closed_pipe({"places", dir}, scratch_.file("err"), false);
+  EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGPIPE) << killed;
+  EXPECT_EQ(scratch_.read("err"), "");
+  int ignored = run_into_closed_pipe({"places", dir}, scratch_.file("err"), true);
+  ASSERT_TRUE(WIFEXITED(ignored)) << ignored;
+  EXPECT_EQ(WEXITSTATUS(ignored), 2);
+  EXPECT_EQ(scratch_.read("err"), "");
+
+  // And through the shell.
+  std::string piped =
+      "bash -c " + quoted(quoted(tool_path("plaxel-db")) + " places " + quoted(dir) + " 2>" +
+                          quoted(scratch_.file("err")) + " | head -1 >" +
+                          quoted(scratch_.file("out")) + "; exit ${PIPESTATUS[0]}");
+  int raw = std::system(piped.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 128 + SIGPIPE);
+  EXPECT_EQ(scratch_.read("err"), "");
+  std::string out = scratch_.read("out");
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
 }
 
 }  // namespace

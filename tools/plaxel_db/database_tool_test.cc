@@ -112,6 +112,9 @@ TEST_F(DatabaseToolTest, FilesThatCannotBeReadAreNamedInOneLine) {
   odd.write(kIndividualFileName, "");
   odd.write(kMarriageFileName, "");
   ::mkdir(odd.file(kNameFileName).c_str(), 0755);  // a directory where a file belongs
+  ScopedTempDir piped;
+  piped.write(kIndividualFileName, "");
+  ::mkfifo(piped.file(kMarriageFileName).c_str(), 0644);  // read without end, were it opened
 
   struct Case {
     std::vector<std::string> args;
@@ -120,10 +123,15 @@ TEST_F(DatabaseToolTest, FilesThatCannotBeReadAreNamedInOneLine) {
   const std::string missing = dir_.file("nothing-here");
   const Case cases[] = {
       {{"places", missing}, missing + ": no such directory"},
-      {{"check", other.path()}, other.file(kMarriageFileName) + ": no such file"},
-      {{"check", odd.path()}, odd.file(kNameFileName) + ": cannot be read: access denied"},
+      {{"check", other.path()},
+       other.file(kMarriageFileName) + ": no such file, or not a regular file"},
+      {{"check", odd.path()},
+       odd.file(kNameFileName) + ": cannot be opened for reading: access denied, or a directory"},
+      {{"places", piped.path()},
+       piped.file(kMarriageFileName) + ": no such file, or not a regular file"},
       // The second directory of a diff is the one named.
-      {{"diff", dir_.path(), other.path()}, other.file(kMarriageFileName) + ": no such file"},
+      {{"diff", dir_.path(), other.path()},
+       other.file(kMarriageFileName) + ": no such file, or not a regular file"},
   };
   for (const Case& c : cases) {
     Outcome o = run(c.args);
@@ -136,7 +144,8 @@ TEST_F(DatabaseToolTest, FilesThatCannotBeReadAreNamedInOneLine) {
   faulty.fail(FileOperation::kRead, code::kDeviceIo, 1, false, kNameFileName);
   Outcome o = plaxel::run(faulty, {"places", dir_.path()});
   EXPECT_EQ(o.status, kToolError);
-  EXPECT_EQ(o.err, "plaxel-db: " + dir_.file(kNameFileName) + ": cannot be read (failure 57)\n");
+  EXPECT_EQ(o.err,
+            "plaxel-db: " + dir_.file(kNameFileName) + ": cannot be read: input/output error\n");
 }
 
 // plaxel holds each file it repairs open for writing under the exclusive
@@ -220,8 +229,8 @@ TEST_F(DatabaseToolTest, CheckTellsSoundFromUnsoundByItsStatus) {
   EXPECT_EQ(unsound.status, kToolUnsound);
   EXPECT_EQ(unsound.err, "");
   EXPECT_EQ(unsound.out,
-            "MARR2.DAT record 3 (MRIN 2) MARR level 3: name number 7 leads to no word "
-            "(NAME2.DAT has 4 records)\n"
+            "MARR2.DAT record 3 (MRIN 2) MARR level 3: name number 7 leads to no word: "
+            "NAME2.DAT holds 3 words, name numbers 1 to 3\n"
             "1 problem found\n");
 }
 
@@ -242,10 +251,20 @@ TEST_F(DatabaseToolTest, DiffShowsWhatChangedBetweenTwoDirectories) {
   Outcome o = run({"diff", dir_.path(), copy.path()});
   EXPECT_EQ(o.status, kToolOk) << o.err;
   EXPECT_EQ(o.out,
-            "I 1 CHR  Boston, , Massachusetts -> Boston, Suffolk, Massachusetts\n"
-            "M 1 MARR  Boston, , Massachusetts -> Boston, Worcester, Massachusetts\n"
+            "I 1 CHR  Boston, , Massachusetts -> Boston, Suffolk, Massachusetts  "
+            "[1 0 2 0 -> 1 3 2 0]\n"
+            "M 1 MARR  Boston, , Massachusetts -> Boston, Worcester, Massachusetts  "
+            "[1 0 2 0 -> 1 4 2 0]\n"
+            "Words changed in NAME2.DAT: 0\n"
             "Words added to NAME2.DAT: 1\n"
-            "  4 Worcester\n"
+            "  4 \"Worcester\"\n"
+            "Written by word insertions: 3\n"
+            "  NAME2.DAT record 1, byte 2 (offset 1): header: word count \"3\" -> \"4\"\n"
+            "  NAME2.DAT record 4, byte 20 (offset 82): right link 0 -> 4, the new word's parent "
+            "link\n"
+            "  NAME2.DAT record 5, bytes 1-21 (offset 84): new word 4 \"Worcester\", left link 0, "
+            "right link 0\n"
+            "Other changes outside the place levels: 0\n"
             "Changed places: BIRT 0, CHR 1, DEAT 0, BURI 0, MARR 1; 2 in all\n");
 }
 

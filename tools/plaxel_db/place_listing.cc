@@ -44,10 +44,29 @@ std::vector<PlaceEntry> collect_places(const DatabaseSnapshot& db, bool include_
 
 std::string display_text(std::string_view stored) { return cp437_to_utf8(stored); }
 
+LevelTarget level_target(const DatabaseSnapshot& db, unsigned name_number) {
+  if (name_number == 0) return LevelTarget::kEmpty;
+  if (name_number > static_cast<unsigned>(kMaxNameNumber)) return LevelTarget::kAbove;
+  return db.has_word(name_number) ? LevelTarget::kWord : LevelTarget::kPastTheEnd;
+}
+
 std::string level_word(const DatabaseSnapshot& db, unsigned name_number) {
-  if (name_number == 0) return {};
-  if (!db.has_word(name_number)) return "#" + std::to_string(name_number);
-  return display_text(db.stored_text(static_cast<long>(name_number) + 1));
+  auto mark = [&](const char* what) {
+    return "<name number " + std::to_string(name_number) + ": " + what + ">";
+  };
+  switch (level_target(db, name_number)) {
+    case LevelTarget::kEmpty:
+      return {};
+    case LevelTarget::kPastTheEnd:
+      return mark("no word");
+    case LevelTarget::kAbove:
+      return mark("above 32767");
+    case LevelTarget::kWord:
+      break;
+  }
+  std::string stored = db.stored_text(static_cast<long>(name_number) + 1);
+  if (stored.empty()) return mark("empty word");
+  return display_text(stored);
 }
 
 std::array<std::string, kPlaceLevels> place_words(const DatabaseSnapshot& db,

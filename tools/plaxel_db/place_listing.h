@@ -53,8 +53,24 @@ std::vector<PlaceEntry> collect_places(const DatabaseSnapshot& db, bool include_
 // A stored text (code page 437 bytes) as UTF-8.
 std::string display_text(std::string_view stored);
 
-// The word of name number n as UTF-8: empty for 0, "#n" when n leads to no
-// record of the name file.
+// What a level's name number leads to. Name numbers run from 1 to 32767; a
+// number above that names no word even where the name file has a record
+// that far, as no link of the name tree can lead there.
+enum class LevelTarget {
+  kEmpty,       // 0
+  kWord,        // a word of the name file
+  kPastTheEnd,  // beyond the last record of the name file
+  kAbove,       // above 32767
+};
+LevelTarget level_target(const DatabaseSnapshot& db, unsigned name_number);
+
+// The word of name number n as UTF-8: empty for 0. Where no stored text can
+// say what the level holds, a mark in angle brackets says it instead:
+//   <name number N: no word>     N is past the last record of NAME2.DAT
+//   <name number N: above 32767> N is no name number
+//   <name number N: empty word>  the word of N has no text
+// A mark is longer than any stored text (17 characters), so no word can look
+// like one.
 std::string level_word(const DatabaseSnapshot& db, unsigned name_number);
 
 // The four levels of a place as words (see level_word).

@@ -38,7 +38,7 @@ TEST_F(PlaceListingTest, OneTabSeparatedLinePerPlaceWithWordsInUtf8) {
   EXPECT_EQ(listing(false),
             "I\t1\tBIRT\tSpringfield\t\tIllinois\t\n"
             "I\t1\tDEAT\t\t\t\tM\xC3\xBCnchen\n"
-            "I\t1\tBURI\t#5\t\t#65535\t\n"
+            "I\t1\tBURI\t<name number 5: no word>\t\t<name number 65535: above 32767>\t\n"
             "I\t3\tCHR\tSangamon\t\t\t\n"
             "M\t1\tMARR\tSpringfield\tSangamon\tIllinois\t\n");
 }
@@ -63,7 +63,7 @@ TEST_F(PlaceListingTest, BytesAfterTheLastWholeRecordAreNoPlaceAndNoWord) {
   db_.add_marriage({5, 0, 0, 0});
   EXPECT_EQ(listing(false),
             "I\t1\tBIRT\tM\xC3\xBCnchen\t\t\t\n"
-            "M\t1\tMARR\t#5\t\t\t\n");
+            "M\t1\tMARR\t<name number 5: no word>\t\t\t\n");
 }
 
 TEST_F(PlaceListingTest, ControlBytesInAWordCannotBreakTheLine) {
@@ -77,7 +77,35 @@ TEST_F(PlaceListingTest, ANameFileWithoutRecordsShowsEveryLevelAsANumber) {
   DatabaseSnapshot db = db_.snapshot();
   db.names = RecordSnapshot(kNameLength);
   EXPECT_EQ(level_word(db, 0), "");
-  EXPECT_EQ(level_word(db, 1), "#1");
+  EXPECT_EQ(level_word(db, 1), "<name number 1: no word>");
+}
+
+// A stored word is at most 17 characters; every mark is longer, so a word
+// made to look like one still reads differently.
+TEST_F(PlaceListingTest, NoStoredWordLooksLikeTheMarkOfALevel) {
+  unsigned hash = db_.add_word("#9");                             // 5
+  unsigned lookalike = db_.add_word("<name number 9: no word>");  // 6, cut to 17
+  unsigned empty = db_.add_word("");                              // 7
+  unsigned blank = db_.add_word(" ");                             // 8
+  db_.add_marriage({hash, lookalike, 9, empty});
+  db_.add_marriage({blank, 32768, 0, 0});
+  EXPECT_EQ(listing(false),
+            "M\t1\tMARR\t#9\t<name number 9: n\t<name number 9: no word>\t"
+            "<name number 7: empty word>\n"
+            "M\t2\tMARR\t \t<name number 32768: above 32767>\t\t\n");
+}
+
+// Name numbers end at 32767: a level above that names no word even where
+// the name file holds a record that far.
+TEST(PlaceListingLargeTest, ALevelAbove32767IsMarkedWhereItsRecordExists) {
+  DatabaseFixture db;
+  for (int n = 1; n <= kMaxNameNumber + 2; ++n) db.add_word("w" + std::to_string(n));
+  db.add_individual({kMaxNameNumber, kMaxNameNumber + 1, kMaxNameNumber + 2, 0});
+  std::ostringstream out;
+  write_place_listing(out, db.snapshot(), false);
+  EXPECT_EQ(out.str(),
+            "I\t1\tBIRT\tw32767\t<name number 32768: above 32767>\t"
+            "<name number 32769: above 32767>\t\n");
 }
 
 }  // namespace
