@@ -79,4 +79,6 @@ e2e_wait_exit
 [[ $E2E_EXIT == 130 ]] || e2e_fail "exit status $E2E_EXIT after Ctrl+C during the pass"
 grep -qF "All Done." <<<"$E2E_KEPT" && e2e_fail "the pass went on to the completion prompt"
 grep -qF "<N>ew or <S>ame" <<<"$E2E_KEPT" && e2e_fail "Ctrl+C answered the completion prompt"
+grep -qF "plaxel: the repair was interrupted at record " <<<"$E2E_KEPT" ||
+  e2e_fail "no line saying where the repair was interrupted"
 echo "PASS"
