@@ -27,7 +27,8 @@ class ConsoleBackend {
 
   // The next key typed, oldest first: one character for an ordinary key
   // (Enter 13, Esc 27, Backspace 8, other bytes as code page 437), or
-  // character 0 and the PC scan code for an extended key. Waits at most
+  // character 0 and the PC code for an extended key (platform/pc_keys.h;
+  // pc_key::kUnknown for a key without one). Waits at most
   // `timeout_ms` milliseconds (negative: no limit, sleeping, never spinning)
   // and returns the empty text when no key came. Throws
   // Failure::end_request when the program must end at once (a termination

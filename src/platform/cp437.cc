@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace plaxel {
@@ -60,6 +61,33 @@ constexpr std::array<ReverseEntry, kReverseSize> make_reverse() {
 
 constexpr std::array<ReverseEntry, kReverseSize> kReverse = make_reverse();
 
+// The accented letters of the code page as a letter and a combining mark.
+struct Accented {
+  char32_t letter;
+  char32_t mark;
+  unsigned char byte;
+};
+constexpr char32_t kGrave = 0x0300;
+constexpr char32_t kAcute = 0x0301;
+constexpr char32_t kCircumflex = 0x0302;
+constexpr char32_t kTilde = 0x0303;
+constexpr char32_t kDiaeresis = 0x0308;
+constexpr char32_t kRingAbove = 0x030A;
+constexpr char32_t kCedilla = 0x0327;
+constexpr Accented kAccented[] = {
+    {U'C', kCedilla, 0x80},    {U'u', kDiaeresis, 0x81}, {U'e', kAcute, 0x82},
+    {U'a', kCircumflex, 0x83}, {U'a', kDiaeresis, 0x84}, {U'a', kGrave, 0x85},
+    {U'a', kRingAbove, 0x86},  {U'c', kCedilla, 0x87},   {U'e', kCircumflex, 0x88},
+    {U'e', kDiaeresis, 0x89},  {U'e', kGrave, 0x8A},     {U'i', kDiaeresis, 0x8B},
+    {U'i', kCircumflex, 0x8C}, {U'i', kGrave, 0x8D},     {U'A', kDiaeresis, 0x8E},
+    {U'A', kRingAbove, 0x8F},  {U'E', kAcute, 0x90},     {U'o', kCircumflex, 0x93},
+    {U'o', kDiaeresis, 0x94},  {U'o', kGrave, 0x95},     {U'u', kCircumflex, 0x96},
+    {U'u', kGrave, 0x97},      {U'y', kDiaeresis, 0x98}, {U'O', kDiaeresis, 0x99},
+    {U'U', kDiaeresis, 0x9A},  {U'a', kAcute, 0xA0},     {U'i', kAcute, 0xA1},
+    {U'o', kAcute, 0xA2},      {U'u', kAcute, 0xA3},     {U'n', kTilde, 0xA4},
+    {U'N', kTilde, 0xA5},
+};
+
 }  // namespace
 
 char32_t cp437_to_unicode(unsigned char byte) {
@@ -99,6 +127,18 @@ std::string cp437_to_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   for (char c : bytes) append_utf8(cp437_to_unicode(static_cast<unsigned char>(c)), &out);
   return out;
+}
+
+std::optional<unsigned char> cp437_compose(char32_t letter, char32_t mark) {
+  for (const Accented& a : kAccented) {
+    if (a.letter == letter && a.mark == mark) return a.byte;
+  }
+  return std::nullopt;
+}
+
+bool cp437_takes_mark(char32_t letter) {
+  return std::any_of(std::begin(kAccented), std::end(kAccented),
+                     [letter](const Accented& a) { return a.letter == letter; });
 }
 
 }  // namespace plaxel

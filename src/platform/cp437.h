@@ -25,6 +25,17 @@ void append_utf8(char32_t code_point, std::string* out);
 // The UTF-8 text that shows the CP437 bytes of `bytes`, one character each.
 std::string cp437_to_utf8(std::string_view bytes);
 
+// The byte of the accented letter that `letter` followed by the combining
+// mark `mark` (U+0300 to U+036F) writes, as a keyboard sends "e" and U+0301
+// for "é"; nothing when code page 437 has no such letter (È, ø, x with an
+// acute). The code page's accented letters are its only composed characters.
+std::optional<unsigned char> cp437_compose(char32_t letter, char32_t mark);
+
+// True when some combining mark after `letter` makes a letter of code page
+// 437: whoever reads keys keeps such a letter back until the next character
+// shows whether a mark follows.
+bool cp437_takes_mark(char32_t letter);
+
 }  // namespace plaxel
 
 #endif  // PLAXEL_PLATFORM_CP437_H_

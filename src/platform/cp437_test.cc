@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <clocale>
 #include <set>
 #include <string>
 
@@ -76,6 +77,90 @@ TEST(Cp437Test, Utf8OfWordsAndEveryEncodedLength) {
   std::string out;
   for (char32_t cp : {U'A', U'é', U'€', U'\U0001F600'}) append_utf8(cp, &out);
   EXPECT_EQ(out, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+TEST(Cp437Test, ALetterAndACombiningMarkComposeWhereTheCodePageHasTheLetter) {
+  struct Case {
+    char32_t letter;
+    char32_t mark;
+    std::optional<unsigned char> byte;
+  };
+  const Case cases[] = {
+      {U'e', 0x0301, 0x82},  // é
+      {U'E', 0x0301, 0x90},  // É
+      {U'u', 0x0308, 0x81},  // ü
+      {U'U', 0x0308, 0x9A},  // Ü
+      {U'a', 0x0300, 0x85},  // à
+      {U'a', 0x030A, 0x86},  // å
+      {U'A', 0x030A, 0x8F},  // Å
+      {U'c', 0x0327, 0x87},  // ç
+      {U'C', 0x0327, 0x80},  // Ç
+      {U'i', 0x0302, 0x8C},  // î
+      {U'y', 0x0308, 0x98},  // ÿ
+      {U'n', 0x0303, 0xA4},  // ñ
+      {U'N', 0x0303, 0xA5},  // Ñ
+      {U'o', 0x0301, 0xA2},  // ó
+      // Letters the code page lacks, and marks it has on no letter.
+      {U'E', 0x0300, std::nullopt},  // È
+      {U'I', 0x0308, std::nullopt},  // Ï
+      {U'Y', 0x0308, std::nullopt},  // Ÿ
+      {U'o', 0x0338, std::nullopt},  // ø
+      {U'x', 0x0301, std::nullopt},
+      {U'e', 0x0327, std::nullopt},
+      {U'e', 0x030C, std::nullopt},  // ě
+      // Only a letter and a mark compose: not a mark on a mark, nor an
+      // accented letter with one more.
+      {0x0301, 0x0301, std::nullopt},
+      {U'\u00E9', 0x0301, std::nullopt},
+      {U'e', U'e', std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(cp437_compose(c.letter, c.mark), c.byte)
+        << "U+" << std::hex << unsigned(c.letter) << " U+" << unsigned(c.mark);
+  }
+}
+
+// Every letter of the code page with an accent can be typed as its letter and
+// a mark, and each composition gives a letter on that base letter, as the
+// system's converter reads it without its accent.
+TEST(Cp437Test, EveryAccentedLetterOfTheCodePageComposesFromItsBaseLetter) {
+  // The converter drops accents by the rules of the locale's encoding.
+  std::string locale_before = std::setlocale(LC_CTYPE, nullptr);
+  ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+  iconv_t cd = iconv_open("ASCII//TRANSLIT", "UTF-8");
+  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::set<int> composed;
+  for (char32_t letter = U'A'; letter <= U'z'; ++letter) {
+    bool takes = false;
+    for (char32_t mark = 0x0300; mark <= 0x036F; ++mark) {
+      std::optional<unsigned char> byte = cp437_compose(letter, mark);
+      if (!byte) continue;
+      takes = true;
+      EXPECT_TRUE(composed.insert(*byte).second) << "byte " << int(*byte) << " twice";
+      std::string glyph;
+      append_utf8(cp437_to_unicode(*byte), &glyph);
+      char out[8] = {};
+      char* in_p = glyph.data();
+      char* out_p = out;
+      std::size_t in_left = glyph.size();
+      std::size_t out_left = sizeof out;
+      iconv(cd, &in_p, &in_left, &out_p, &out_left);
+      EXPECT_EQ(std::string(out, out_p), std::string(1, static_cast<char>(letter)))
+          << "byte " << int(*byte);
+    }
+    EXPECT_EQ(cp437_takes_mark(letter), takes) << char(letter);
+  }
+  iconv_close(cd);
+  std::setlocale(LC_CTYPE, locale_before.c_str());
+  // The accented letters are bytes 128 to 154 and 160 to 165, less æ Æ (no
+  // accent) and the currency signs.
+  std::set<int> want;
+  for (int b = 0x80; b <= 0xA5; ++b) {
+    if (b != 0x91 && b != 0x92 && (b < 0x9B || b > 0x9F)) want.insert(b);
+  }
+  EXPECT_EQ(composed, want);
+  EXPECT_FALSE(cp437_takes_mark(0x00E9));
+  EXPECT_FALSE(cp437_takes_mark(U' '));
 }
 
 }  // namespace

@@ -23,9 +23,8 @@ namespace plaxel {
 
 namespace {
 
-// Long enough for a terminal's escape sequences to arrive whole, short enough
-// that a lone Esc feels immediate.
-constexpr int kEscDelayMs = 25;
+constexpr char kCtrlC[] = "\x03";
+constexpr char kCtrlZ[] = "\x1a";
 // A signal that lands between the flag test and the start of a wait does not
 // cut that wait short, so waits without a limit wake this often to look.
 constexpr int kSignalLookMs = 1000;
@@ -51,7 +50,11 @@ void install_signal_handlers() {
   sigprocmask(SIG_UNBLOCK, &ending, nullptr);
 }
 
-std::string extended(int scan_code) { return std::string{'\0', static_cast<char>(scan_code)}; }
+long now_ms() {
+  return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now().time_since_epoch())
+                               .count());
+}
 
 // True when standard input has hung up, so no key can come any more.
 bool input_hung_up() {
@@ -72,68 +75,6 @@ wchar_t glyph_for(unsigned char byte) {
 
 }  // namespace
 
-std::string translate_key(int result, unsigned ch, bool* refused) {
-  *refused = false;
-  if (result == KEY_CODE_YES) {
-    switch (ch) {
-      case KEY_BACKSPACE:
-        return "\b";
-      case KEY_ENTER:
-        return "\r";
-      case KEY_UP:
-        return extended(72);
-      case KEY_DOWN:
-        return extended(80);
-      case KEY_LEFT:
-        return extended(75);
-      case KEY_RIGHT:
-        return extended(77);
-      case KEY_HOME:
-      case KEY_A1:
-        return extended(71);
-      case KEY_END:
-      case KEY_C1:
-        return extended(79);
-      case KEY_PPAGE:
-      case KEY_A3:
-        return extended(73);
-      case KEY_NPAGE:
-      case KEY_C3:
-        return extended(81);
-      case KEY_B2:
-        return extended(76);
-      case KEY_IC:
-        return extended(82);
-      case KEY_DC:
-        return extended(83);
-      case KEY_BTAB:
-        return extended(15);
-      default:
-        break;
-    }
-    // F1 to F10, then F11 and F12; terminals report Shift+F1 to Shift+F12 as
-    // F13 to F24.
-    if (ch >= static_cast<unsigned>(KEY_F(1)) && ch <= static_cast<unsigned>(KEY_F(24))) {
-      int n = static_cast<int>(ch) - KEY_F(0);
-      if (n <= 10) return extended(58 + n);
-      if (n <= 12) return extended(133 + n - 11);
-      if (n <= 22) return extended(84 + n - 13);
-      return extended(135 + n - 23);
-    }
-    return {};
-  }
-  if (result != OK) return {};
-  if (ch == 127 || ch == 8) return "\b";
-  if (ch == 0) return extended(3);  // Ctrl+@, as the PC keyboard gives it
-  if (ch < 128) return std::string(1, static_cast<char>(ch));
-  std::optional<unsigned char> byte = unicode_to_cp437(static_cast<char32_t>(ch));
-  if (!byte || *byte < 128) {
-    *refused = true;
-    return {};
-  }
-  return std::string(1, static_cast<char>(*byte));
-}
-
 std::string frame_as_text(const ScreenImage& image) {
   std::string text;
   std::size_t kept = 0;  // length of text up to the last row that is not empty
@@ -153,7 +94,13 @@ CursesTerminal::CursesTerminal() {
   install_signal_handlers();
   std::setlocale(LC_ALL, "");
   // Asked first on its own: a failing newterm() leaks what it set up.
-  if (!has_terminal_description(nullptr) || newterm(nullptr, stdout, stdin) == nullptr) {
+  std::string shortcoming = terminal_shortcoming(nullptr);
+  if (!shortcoming.empty()) throw TerminalUnavailable(shortcoming);
+  // Looked at before ncurses puts its own handler there.
+  struct sigaction stop {};
+  sigaction(SIGTSTP, nullptr, &stop);
+  can_suspend_ = stop.sa_handler != SIG_IGN;
+  if (newterm(nullptr, stdout, stdin) == nullptr) {
     throw TerminalUnavailable("cannot drive this terminal type; check TERM");
   }
   raw();
@@ -161,26 +108,43 @@ CursesTerminal::CursesTerminal() {
   nonl();
   keypad(stdscr, TRUE);
   meta(stdscr, TRUE);
-  set_escdelay(kEscDelayMs);
+  set_escdelay(static_cast<int>(KeyDecoder::kEscDelayMs));
   // Frames are small and whole; looking for typed keys while drawing one
   // only costs system calls.
   typeahead(-1);
+  wait_until_large_enough();
 }
 
 CursesTerminal::~CursesTerminal() {
   endwin();
-  if (have_frame_) {
+  if (have_frame_ && !notice_shown_) {
     std::string text = frame_as_text(frame_);
     std::fwrite(text.data(), 1, text.size(), stdout);
     std::fflush(stdout);
   }
 }
 
-void CursesTerminal::check_signals() {
-  if (g_end_signal != 0 && !ending_) {
-    ending_ = true;
-    throw Failure::end_request(g_end_signal);
+void CursesTerminal::wait_until_large_enough() {
+  if (!too_small()) return;
+  draw();
+  while (too_small()) {
+    int error = 0;
+    if (take_input(kSignalLookMs, Taker::kStart, &error) == ERR && error != EINTR &&
+        input_hung_up()) {
+      g_end_signal = SIGHUP;
+    }
+    // The first key wait or frame ends the program, as the signal asks.
+    if (g_end_signal != 0) return;
   }
+}
+
+void CursesTerminal::check_signals() {
+  if (g_end_signal != 0 && !ending_) end(g_end_signal);
+}
+
+void CursesTerminal::end(int signal_number) {
+  ending_ = true;
+  throw Failure::end_request(signal_number);
 }
 
 bool CursesTerminal::too_small() const {
@@ -190,54 +154,76 @@ bool CursesTerminal::too_small() const {
   return height < kScreenRows || width < kScreenColumns;
 }
 
+int CursesTerminal::wait_limit(int wait_ms) const {
+  if (!decoder_.waiting()) return wait_ms;
+  long left = decoder_.deadline_ms() - now_ms();
+  return static_cast<int>(std::clamp<long>(left, 0, wait_ms));
+}
+
+int CursesTerminal::take_input(int wait_ms, Taker taker, int* error) {
+  wtimeout(stdscr, wait_limit(wait_ms));
+  errno = 0;
+  int input = wgetch(stdscr);
+  *error = errno;
+  if (input == ERR) {
+    decoder_.tick(now_ms());
+  } else if (input == KEY_RESIZE) {
+    // What was typed before belongs with what the terminal showed then.
+    decoder_.finish();
+    take_keys(taker);
+    werase(stdscr);
+    draw();
+  } else {
+    decoder_.feed(input, now_ms());
+  }
+  take_keys(taker);
+  return input;
+}
+
+void CursesTerminal::take_keys(Taker taker) {
+  DecodedKey key;
+  while (decoder_.take(&key)) {
+    bool notice = notice_shown_;
+    if (key.refused) {
+      if (!notice) ::beep();
+      continue;
+    }
+    if (key.text == kCtrlZ) {
+      suspend();
+      continue;
+    }
+    if (key.text == kCtrlC && !ending_) {
+      if (taker == Taker::kStart) {
+        endwin();
+        throw TerminalUnavailable("the terminal is smaller than 80 columns and 25 rows");
+      }
+      if (notice || taker == Taker::kFrame) end(SIGINT);
+    }
+    // The notice hides what the keys would act on.
+    if (notice) continue;
+    queued_.push_back(std::move(key.text));
+  }
+}
+
 std::string CursesTerminal::read_key(int timeout_ms) {
-  using Clock = std::chrono::steady_clock;
   check_signals();
+  after_frame_ = false;
   const bool unlimited = timeout_ms < 0;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  const long deadline = now_ms() + std::max(timeout_ms, 0);
   for (;;) {
-    if (!held_.empty() && !too_small()) {
-      std::string k = std::move(held_.front());
-      held_.pop_front();
+    if (!queued_.empty() && !notice_shown_) {
+      std::string k = std::move(queued_.front());
+      queued_.pop_front();
       return k;
     }
     int wait_ms = kSignalLookMs;
-    if (!unlimited) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      wait_ms = static_cast<int>(std::clamp<long long>(left.count(), 0, kSignalLookMs));
-    }
-    wtimeout(stdscr, wait_ms);
-    wint_t ch = 0;
-    errno = 0;
-    int result = wget_wch(stdscr, &ch);
-    int wait_error = errno;
+    if (!unlimited) wait_ms = static_cast<int>(std::clamp<long>(deadline - now_ms(), 0, wait_ms));
+    int error = 0;
+    int input = take_input(wait_ms, Taker::kKeyWait, &error);
     check_signals();
-    if (result == ERR) {
-      if (!unlimited && Clock::now() >= deadline) return {};
-      if (wait_error != EINTR && input_hung_up()) {
-        ending_ = true;
-        throw Failure::end_request(SIGHUP);
-      }
-      continue;
-    }
-    if (result == KEY_CODE_YES && ch == static_cast<wint_t>(KEY_RESIZE)) {
-      werase(stdscr);
-      draw();
-      continue;
-    }
-    bool refused = false;
-    std::string k = translate_key(result, ch, &refused);
-    if (refused) {
-      ::beep();
-      continue;
-    }
-    if (k.empty()) continue;
-    if (too_small()) {
-      held_.push_back(std::move(k));
-      continue;
-    }
-    return k;
+    if (!queued_.empty()) continue;
+    if (!unlimited && now_ms() >= deadline) return {};
+    if (input == ERR && error != EINTR && input_hung_up()) end(SIGHUP);
   }
 }
 
@@ -248,11 +234,45 @@ void CursesTerminal::present(const ScreenImage& image) {
   frame_ = image;
   have_frame_ = true;
   check_signals();
-  if (same_cells && !too_small()) {
+  if (same_cells && !notice_shown_ && !too_small()) {
     place_cursor();
     wrefresh(stdscr);
-    return;
+  } else {
+    draw();
   }
+  Taker taker = after_frame_ ? Taker::kFrame : Taker::kFrameAfterKeyWait;
+  after_frame_ = true;
+  int error = 0;
+  while (take_input(0, taker, &error) != ERR) {
+  }
+  // A Ctrl+C typed ahead at a key wait, with frames shown since and no key
+  // read: nothing is reading keys, so it ends the program now.
+  if (taker == Taker::kFrame && !ending_ &&
+      std::find(queued_.begin(), queued_.end(), kCtrlC) != queued_.end()) {
+    end(SIGINT);
+  }
+}
+
+void CursesTerminal::suspend() {
+  if (!can_suspend_) return;
+  endwin();
+  // Stops the whole job, as the terminal driver does for Ctrl+Z in its own
+  // modes, so that a shell or a script that runs the program stops with it.
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction before {};
+  sigaction(SIGTSTP, &stop, &before);
+  sigset_t only_stop{};
+  sigemptyset(&only_stop);
+  sigaddset(&only_stop, SIGTSTP);
+  sigset_t mask_before{};
+  sigprocmask(SIG_UNBLOCK, &only_stop, &mask_before);
+  kill(0, SIGTSTP);
+  // Continued: the terminal is taken back and every cell drawn again.
+  sigprocmask(SIG_SETMASK, &mask_before, nullptr);
+  sigaction(SIGTSTP, &before, nullptr);
+  clearok(curscr, TRUE);
   draw();
 }
 
@@ -265,8 +285,10 @@ void CursesTerminal::draw() {
     werase(stdscr);
     mvwaddnstr(stdscr, 0, 0, kTooSmallNotice, width);
     wrefresh(stdscr);
+    notice_shown_ = true;
     return;
   }
+  notice_shown_ = false;
   if (have_frame_) {
     for (int r = 0; r < kScreenRows; ++r) {
       cchar_t cells[kScreenColumns];

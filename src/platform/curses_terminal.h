@@ -1,13 +1,22 @@
 // The real terminal: a ConsoleBackend on wide-character ncurses.
 //
-// Keys arrive raw and without echo; Enter gives 13, Backspace 8, Ctrl+C 3, a
-// lone Esc 27 promptly, extended keys character 0 and the PC scan code. Bytes
-// are shown as their code page 437 characters and typed characters are stored
-// as their code page 437 byte (refused with a beep when there is none).
-// Waiting for a key sleeps. A terminal smaller than 80x25 shows a notice until
-// it is large enough; keys typed meanwhile wait until then. SIGTERM, SIGHUP
-// and SIGINT end the program through Failure::end_request at the next key
-// wait or frame, as does a terminal that hangs up (as SIGHUP).
+// Keys arrive raw and without echo, decoded by KeyDecoder: Enter gives 13,
+// Backspace 8, Ctrl+C 3, a lone Esc 27 promptly, extended keys character 0
+// and the PC code, any escape sequence the terminal does not name one
+// unknown key. Bytes are shown as their code page 437 characters and typed
+// characters are stored as their code page 437 byte (refused with a beep when
+// there is none). Waiting for a key sleeps.
+//
+// Ctrl+Z suspends the program as the terminal driver would (the terminal
+// restored, the whole job stopped); on return the screen is drawn again. It
+// is never a key. Ctrl+C is a key at a key wait; typed while frames are shown
+// without a key wait (a pass) it ends the program as SIGINT does.
+//
+// A terminal smaller than 80x25 shows a notice instead of the frame until it
+// is large enough; keys typed meanwhile are dropped, and Ctrl+C ends the
+// program. SIGTERM, SIGHUP and SIGINT end the program through
+// Failure::end_request at the next key wait or frame, as does a terminal that
+// hangs up (as SIGHUP).
 #ifndef PLAXEL_PLATFORM_CURSES_TERMINAL_H_
 #define PLAXEL_PLATFORM_CURSES_TERMINAL_H_
 
@@ -16,16 +25,9 @@
 #include <string>
 
 #include "platform/console_backend.h"
+#include "platform/key_decoder.h"
 
 namespace plaxel {
-
-// The key text for what wget_wch() delivered: `result` is its return value
-// (OK or KEY_CODE_YES), `ch` the character or key code. Empty when the key
-// means nothing to this program. *refused is set to true for a typed
-// character that code page 437 cannot hold as a byte from 128 up (the glyphs
-// of bytes below 32 and of 127 are keys of their own, so typing them is
-// refused too), and to false otherwise.
-std::string translate_key(int result, unsigned ch, bool* refused);
 
 // The frame as plain UTF-8 text: one line per row ending in a newline,
 // trailing blanks of each row trimmed and trailing empty rows dropped.
@@ -35,8 +37,8 @@ std::string frame_as_text(const ScreenImage& image);
 inline constexpr char kTooSmallNotice[] =
     "plaxel needs a terminal of at least 80 columns and 25 rows";
 
-// Thrown by the constructor when the terminal cannot be driven (unknown
-// terminal type); nothing has been changed on it then.
+// Thrown by the constructor when the program cannot start on this terminal;
+// what() says why. The terminal is as it was found then.
 class TerminalUnavailable : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
@@ -45,38 +47,71 @@ class TerminalUnavailable : public std::runtime_error {
 class CursesTerminal : public ConsoleBackend {
  public:
   // Takes over the terminal. Call only when standard input and output are a
-  // terminal, and only once.
+  // terminal, and only once. Throws TerminalUnavailable, having changed
+  // nothing, for a terminal type that cannot be driven (see
+  // terminal_shortcoming). A terminal smaller than 80x25 gets the notice, and
+  // the constructor waits until it is large enough; Ctrl+C there throws
+  // TerminalUnavailable after giving the terminal back. A termination signal
+  // there ends the wait, and the first key wait or frame then throws.
   CursesTerminal();
   // Restores the terminal and prints the last frame on it as plain text, so
-  // that it stays visible above the shell prompt.
+  // that it stays visible above the shell prompt (not when the notice was
+  // showing instead).
   ~CursesTerminal() override;
 
   CursesTerminal(const CursesTerminal&) = delete;
   CursesTerminal& operator=(const CursesTerminal&) = delete;
 
-  // Throws Failure::end_request once a termination signal has arrived or the
-  // terminal has hung up.
+  // Throws Failure::end_request once a termination signal has arrived, the
+  // terminal has hung up, or (as SIGINT) Ctrl+C is typed at the notice.
   std::string read_key(int timeout_ms) override;
-  // Keeps the frame and draws it; throws as read_key, after keeping the frame,
-  // once a termination signal has arrived.
+  // Keeps the frame and draws it, then takes in what has been typed, without
+  // waiting: keys stay queued for read_key in the order typed, Ctrl+Z
+  // suspends. Throws as read_key does. Throws Failure::end_request(SIGINT)
+  // for a Ctrl+C when this frame follows another with no key wait between,
+  // as in a pass, where nothing reads keys; at the first frame after a key
+  // wait Ctrl+C is queued as a key, so that line input typed ahead still
+  // answers it with "*Break*".
   void present(const ScreenImage& image) override;
   void beep() override;
   // The terminal has no speaker: the bell stands in for the tone.
   void tone(int hertz, int ticks) override;
 
  private:
+  // Where typed keys are taken in, which decides what Ctrl+C does.
+  enum class Taker { kStart, kKeyWait, kFrame, kFrameAfterKeyWait };
+
+  // The next input from ncurses within `wait_ms` (ERR when none; *error is
+  // errno then), with the decoder fed or ticked and its keys taken.
+  int take_input(int wait_ms, Taker taker, int* error);
+  // Moves the decoder's keys to the queue, acting on Ctrl+C and Ctrl+Z.
+  void take_keys(Taker taker);
+  // How long a wait for input may last so that a key the decoder keeps back
+  // comes out in time.
+  int wait_limit(int wait_ms) const;
+  void wait_until_large_enough();
+  void suspend();
   void draw();
   void place_cursor();
   bool too_small() const;
   void check_signals();
+  [[noreturn]] void end(int signal_number);
 
   ScreenImage frame_{};
   bool have_frame_ = false;
-  // Set once the end request has been thrown for a signal, so the final frame and
-  // the restore in main and the destructor are not interrupted again.
+  // Whether the terminal shows the size notice instead of the frame.
+  bool notice_shown_ = false;
+  // The call before this one was a frame, with no key wait between.
+  bool after_frame_ = false;
+  // Whether Ctrl+Z may stop the program: not when it was started with
+  // SIGTSTP ignored, by a parent that would never continue it.
+  bool can_suspend_ = true;
+  // Set once the end request has been thrown, so the final frame and the
+  // restore in main and the destructor are not interrupted again.
   bool ending_ = false;
-  // Keys typed while the terminal is too small to show the frame.
-  std::deque<std::string> held_;
+  KeyDecoder decoder_;
+  // Keys typed and not yet read, oldest first.
+  std::deque<std::string> queued_;
 };
 
 }  // namespace plaxel

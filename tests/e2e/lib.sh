@@ -101,6 +101,15 @@ e2e_keys() { e2e_tmux send-keys -t e2e "$@"; }
 # Literal text, one key per character.
 e2e_type() { e2e_tmux send-keys -t e2e -l -- "$1"; }
 
+# Bytes as the terminal sends them, each given in hex ("1b 5b 41"), in one
+# write: what a key that sends a sequence or a character of several bytes
+# does.
+e2e_bytes() {
+  local hex
+  read -ra hex <<<"$*"
+  e2e_tmux send-keys -t e2e -H "${hex[@]}"
+}
+
 # Starts an interactive shell in a fresh WIDTHxHEIGHT pane (default 80x25)
 # whose working folder is E2E_DIR, and waits for its prompt.
 e2e_start_shell() {
@@ -116,20 +125,23 @@ e2e_start_shell() {
 }
 
 # Types COMMAND LINE into the shell, followed by a report of its status:
-# when it ends the shell prints "plaxel-exit=STATUS" and its prompt.
+# when it ends the shell prints "plaxel-exit=STATUS" and its prompt. Both run
+# in one subshell, so that a program stopped with Ctrl+Z stops the report
+# with it and `fg` continues both.
 e2e_shell_run() {
   E2E_RUNS_BEFORE=$(e2e_exit_count)
-  e2e_type "$1; echo \"plaxel-exit=\$?\""
+  e2e_type "( $1; echo \"plaxel-exit=\$?\" )"
   e2e_keys Enter
 }
 
-# e2e_start_shell, then runs the program in it. The program's process id
-# lands in E2E_DIR/plaxel.pid.
+# e2e_start_shell, then runs the program in it, with the variables of
+# E2E_ENV ("NAME=value ...", if set) in its environment. The program's
+# process id lands in E2E_DIR/plaxel.pid.
 e2e_start() {
   cat >"$E2E_DIR/run-plaxel" <<SCRIPT
 #!/bin/sh
 echo \$\$ >"$E2E_DIR/plaxel.pid"
-exec "$PLAXEL_BIN"
+exec env ${E2E_ENV:-} "$PLAXEL_BIN"
 SCRIPT
   chmod +x "$E2E_DIR/run-plaxel"
   e2e_start_shell "$@"

@@ -1,5 +1,6 @@
 # Without a terminal on standard input or standard output, or with a
-# terminal type it cannot drive, the program refuses at once: status 1, one
+# terminal type it cannot drive (unknown, or unable to place the cursor),
+# the program refuses at once: status 1, one
 # line on standard error saying why, nothing on standard output, no file
 # touched.
 source "$(dirname "$0")/lib.sh" "$@"
@@ -35,10 +36,18 @@ grep -q "plaxel: .*terminal" <<<"$E2E_KEPT" || e2e_fail "no message on the termi
 [[ ! -s $E2E_DIR/out2 ]] || e2e_fail "something on standard output: $(cat "$E2E_DIR/out2")"
 expect_untouched "stdout to a file"
 
-# A terminal type without a description: refused before the screen changes.
-e2e_shell_run "(cd db && TERM=plaxel-no-such-terminal exec '$PLAXEL_BIN')"
-e2e_wait_exit
-[[ $E2E_EXIT == 1 ]] || e2e_fail "status $E2E_EXIT with an unknown terminal type"
-[[ $(tail -n 1 <<<"$E2E_KEPT") == "plaxel: "*TERM* ]] || e2e_fail "no message naming TERM"
-expect_untouched "unknown terminal type"
+# A terminal type without a description, and one that cannot place the
+# cursor: refused before the screen changes, so that below the command line
+# there is only the message.
+ln -s "$PLAXEL_BIN" "$E2E_DIR/p"
+for type in plaxel-unknown dumb; do
+  command="(cd db && TERM=$type exec ../p)"
+  e2e_shell_run "$command"
+  e2e_wait_exit
+  [[ $E2E_EXIT == 1 ]] || e2e_fail "status $E2E_EXIT with TERM=$type"
+  [[ $(tail -n 1 <<<"$E2E_KEPT") == "plaxel: "*TERM* ]] || e2e_fail "TERM=$type: no message naming TERM"
+  [[ $(tail -n 2 <<<"$E2E_KEPT" | head -n 1) == "$E2E_PROMPT ( $command; "* ]] ||
+    e2e_fail "TERM=$type: the terminal shows more than the message: $(tail -n 3 <<<"$E2E_KEPT")"
+  expect_untouched "TERM=$type"
+done
 echo "PASS"
