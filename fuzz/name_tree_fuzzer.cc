@@ -224,6 +224,12 @@ void fuzz_resolution(Input in) {
 
   MemoryFileSystem memory;
   memory.set_contents(kPath, in.file);
+  // Record files of a header each: a request that adds a word first looks
+  // through every place level for the numbers the word would take.
+  memory.set_contents(std::string(kDirectory) + kIndividualFileName,
+                      std::string(kIndividualLength, '\0'));
+  memory.set_contents(std::string(kDirectory) + kMarriageFileName,
+                      std::string(kMarriageLength, '\0'));
   ScriptedBackend keys;
   keys.press(" ");  // for the key an abandoned request waits for
   ConsoleScreen console(keys);
