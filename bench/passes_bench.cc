@@ -118,7 +118,8 @@ struct ProgramRun {
 
 void report_io(benchmark::State& state, const RecordingFileSystem& fs) {
   state.counters["reads"] = static_cast<double>(fs.count(IoKind::kRead));
-  state.counters["writes"] = static_cast<double>(fs.count(IoKind::kWrite));
+  state.counters["writes"] =
+      static_cast<double>(fs.count(IoKind::kWrite) + fs.count(IoKind::kOverwrite));
   state.counters["syncs"] = static_cast<double>(fs.count(IoKind::kSync));
 }
 

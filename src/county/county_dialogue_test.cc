@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
@@ -12,6 +11,7 @@
 #include "platform/posix_file_system.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
+#include "testing/test_random.h"
 
 namespace plaxel {
 namespace {
@@ -51,7 +51,7 @@ class CountyDialogueTest : public ::testing::Test {
 
   std::string random_bytes(std::size_t n) {
     std::string bytes(n, '\0');
-    for (char& b : bytes) b = static_cast<char>(rng() & 0xFF);
+    for (char& b : bytes) b = static_cast<char>(random.byte());
     return bytes;
   }
 
@@ -74,7 +74,7 @@ class CountyDialogueTest : public ::testing::Test {
     keys.type_line(state);
   }
 
-  std::mt19937 rng{1995};
+  TestRandom random{1995};
   ScopedTempDir dir;
   ScriptedBackend keys;
   ConsoleScreen console{keys};

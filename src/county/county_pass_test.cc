@@ -1,12 +1,10 @@
 #include "county/county_pass.h"
 
 #include <gtest/gtest.h>
-#include <strings.h>
 
 #include <array>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -14,8 +12,10 @@
 #include "platform/failure.h"
 #include "platform/posix_file_system.h"
 #include "testing/faulty_file_system.h"
+#include "testing/recording_file_system.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
+#include "testing/test_random.h"
 
 namespace plaxel {
 namespace {
@@ -47,63 +47,6 @@ std::string row_of(const ScreenImage& image, int r) {
   const auto& cells = image.cells[static_cast<std::size_t>(r - 1)];
   return std::string(cells.begin(), cells.end());
 }
-
-// Every write that reaches the files, in order.
-struct WriteRecord {
-  std::string path;
-  std::uint64_t offset;
-  std::size_t count;
-};
-
-class WriteLog : public FileSystem {
- public:
-  explicit WriteLog(FileSystem& base) : base_(base) {}
-
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    std::unique_ptr<File> inner;
-    if (int result = base_.open(path, mode, &inner)) return result;
-    *file = std::make_unique<LoggedFile>(*this, std::move(inner), path);
-    return 0;
-  }
-  int check_writable(const std::string& path) override { return base_.check_writable(path); }
-
-  // Offsets written to the file whose path ends in `name` (any letter case).
-  std::vector<std::uint64_t> offsets(const std::string& name, std::size_t count) const {
-    std::vector<std::uint64_t> result;
-    for (const WriteRecord& w : writes) {
-      if (w.count != count) continue;
-      if (w.path.size() < name.size()) continue;
-      std::string tail = w.path.substr(w.path.size() - name.size());
-      if (::strcasecmp(tail.c_str(), name.c_str()) == 0) result.push_back(w.offset);
-    }
-    return result;
-  }
-
-  std::vector<WriteRecord> writes;
-
- private:
-  class LoggedFile : public File {
-   public:
-    LoggedFile(WriteLog& log, std::unique_ptr<File> inner, std::string path)
-        : log_(log), inner_(std::move(inner)), path_(std::move(path)) {}
-    int size(std::uint64_t* length) override { return inner_->size(length); }
-    int read_at(std::uint64_t offset, void* data, std::size_t count, std::size_t* done) override {
-      return inner_->read_at(offset, data, count, done);
-    }
-    int write_at(std::uint64_t offset, const void* data, std::size_t count) override {
-      log_.writes.push_back({path_, offset, count});
-      return inner_->write_at(offset, data, count);
-    }
-    int sync() override { return inner_->sync(); }
-
-   private:
-    WriteLog& log_;
-    std::unique_ptr<File> inner_;
-    std::string path_;
-  };
-
-  FileSystem& base_;
-};
 
 // A place to put into a record: the four levels, level 1 first.
 using Levels = std::array<unsigned, 4>;
@@ -145,7 +88,7 @@ class CountyPassTest : public ::testing::Test {
 
   std::string random_bytes(std::size_t n) {
     std::string bytes(n, '\0');
-    for (char& b : bytes) b = static_cast<char>(rng() & 0xFF);
+    for (char& b : bytes) b = static_cast<char>(random.byte());
     return bytes;
   }
 
@@ -173,14 +116,25 @@ class CountyPassTest : public ::testing::Test {
     return r;
   }
 
-  std::mt19937 rng{4711};
+  // The offsets of the writes logged on the file named `name`, in order.
+  std::vector<std::uint64_t> writes_to(const std::string& name) const {
+    std::vector<std::uint64_t> offsets;
+    for (const IoEvent& e : log.events()) {
+      if ((e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite) && log.is_on(e, name))
+        offsets.push_back(e.offset);
+    }
+    return offsets;
+  }
+  long writes() const { return log.count(IoKind::kWrite) + log.count(IoKind::kOverwrite); }
+
+  TestRandom random{4711};
   ScopedTempDir dir;
   WatchedBackend keys;
   ConsoleScreen console{keys};
   PosixFileSystem posix;
-  WriteLog log{posix};
-  FaultyFileSystem faults{log};
-  Database db{faults};
+  FaultyFileSystem faults{posix};
+  RecordingFileSystem log{faults};
+  Database db{log};
 };
 
 TEST_F(CountyPassTest, PlaceWindowTakesTheThreeLevelsAroundTheCounty) {
@@ -446,9 +400,9 @@ TEST_F(CountyPassTest, EveryRecordIsWrittenOnceAndAnswersOfOneRecordShareItsWrit
   EXPECT_EQ(dir.read("MARR2.DAT"), expected_marriages);
   EXPECT_EQ(dir.read("NAME2.DAT"), names);
 
-  EXPECT_EQ(log.offsets("INDIV2.DAT", 92), (std::vector<std::uint64_t>{92, 184, 276}));
-  EXPECT_EQ(log.offsets("MARR2.DAT", 28), (std::vector<std::uint64_t>{28, 56}));
-  EXPECT_EQ(log.writes.size(), 5u);
+  EXPECT_EQ(writes_to("INDIV2.DAT"), (std::vector<std::uint64_t>{92, 184, 276}));
+  EXPECT_EQ(writes_to("MARR2.DAT"), (std::vector<std::uint64_t>{28, 56}));
+  EXPECT_EQ(writes(), 5);
 }
 
 TEST_F(CountyPassTest, SameRequestRunAgainChangesNothingAndAsksNothing) {
@@ -513,14 +467,13 @@ TEST_F(CountyPassTest, FilesWithoutDataRecordsAreNeitherReadPastNorWritten) {
     } else {
       std::filesystem::remove(dir.file("MARR2.DAT"));
     }
-    log.writes.clear();
-    faults.reset_counts();
+    log.clear();
     open_files();
 
     run_county_pass(db, console, request(OverwritePolicy::kOverwrite));
 
-    EXPECT_TRUE(log.writes.empty());
-    EXPECT_EQ(faults.calls(FileOperation::kRead), 0);
+    EXPECT_EQ(writes(), 0);
+    EXPECT_EQ(log.count(IoKind::kRead), 0);
     EXPECT_EQ(dir.read("INDIV2.DAT"), individuals);
     // A missing file is created empty, under the name the pass gave it.
     std::string marriage_file = c.marriage_bytes ? "MARR2.DAT" : "marr2.dat";

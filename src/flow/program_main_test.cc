@@ -12,6 +12,7 @@
 #include "platform/failure.h"
 #include "testing/database_fixture.h"
 #include "testing/memory_file_system.h"
+#include "testing/recording_file_system.h"
 #include "testing/scripted_backend.h"
 
 namespace plaxel {
@@ -39,43 +40,14 @@ class WatchedTerminal : public ScriptedBackend {
 };
 
 // Forwards to the files in memory; the `nth` write of a record file throws
-// what `thrower` throws, as a file system in trouble might.
-class ThrowingFileSystem : public FileSystem {
+// what `thrower` throws before it is made, as a file system in trouble might.
+class ThrowingFileSystem : public RecordingFileSystem {
  public:
-  ThrowingFileSystem(FileSystem& base, long nth, void (*thrower)())
-      : base_(base), left_(nth), thrower_(thrower) {}
-
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    std::unique_ptr<File> inner;
-    int result = base_.open(path, mode, &inner);
-    if (result == 0) *file = std::make_unique<Throwing>(std::move(inner), *this);
-    return result;
+  ThrowingFileSystem(FileSystem& base, long nth, void (*thrower)()) : RecordingFileSystem(base) {
+    set_callback([left = nth, thrower](const IoEvent& e) mutable {
+      if ((e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite) && --left == 0) thrower();
+    });
   }
-  int check_writable(const std::string& path) override { return base_.check_writable(path); }
-
- private:
-  class Throwing : public File {
-   public:
-    Throwing(std::unique_ptr<File> inner, ThrowingFileSystem& owner)
-        : inner_(std::move(inner)), owner_(owner) {}
-    int size(std::uint64_t* length) override { return inner_->size(length); }
-    int read_at(std::uint64_t offset, void* data, std::size_t count, std::size_t* done) override {
-      return inner_->read_at(offset, data, count, done);
-    }
-    int write_at(std::uint64_t offset, const void* data, std::size_t count) override {
-      if (--owner_.left_ == 0) owner_.thrower_();
-      return inner_->write_at(offset, data, count);
-    }
-    int sync() override { return inner_->sync(); }
-
-   private:
-    std::unique_ptr<File> inner_;
-    ThrowingFileSystem& owner_;
-  };
-
-  FileSystem& base_;
-  long left_;
-  void (*thrower_)();
 };
 
 class ProgramMainTest : public ::testing::Test {

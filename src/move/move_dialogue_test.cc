@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "database/record_file.h"
+#include "database/record_layout.h"
+#include "move/move_pass.h"
+#include "testing/memory_file_system.h"
 #include "testing/scripted_backend.h"
 
 namespace plaxel {
@@ -73,8 +78,6 @@ TEST_F(MoveDialogueTest, ShowsEveryRowOfAPlainRunAndFillsTheRequest) {
 
   EXPECT_EQ(request.from_level, 2);
   EXPECT_EQ(request.to_level, 3);
-  EXPECT_EQ(request.from_offset, 2);
-  EXPECT_EQ(request.to_offset, 4);
   EXPECT_FALSE(request.exclusions.birth || request.exclusions.christening ||
                request.exclusions.death || request.exclusions.burial);
   ASSERT_EQ(request.pair_count, 1);
@@ -86,23 +89,53 @@ TEST_F(MoveDialogueTest, ShowsEveryRowOfAPlainRunAndFillsTheRequest) {
   EXPECT_TRUE(keys.script_done());
 }
 
-TEST_F(MoveDialogueTest, LevelsGiveOffsetsWithinThePlaceField) {
+// The levels as typed are the ones the move acts on: a place holding the
+// from word at the from level, the to level empty, has the to word at the to
+// level afterwards and the from level emptied; no other byte changes.
+TEST_F(MoveDialogueTest, TheTypedLevelsAreTheOnesTheMoveEmptiesAndFills) {
+  constexpr unsigned kFromWord = 10, kToWord = 11;  // name numbers
   struct Case {
     const char* line;
-    int from_offset;
-    int to_offset;
+    int from, to;
   };
   for (const Case& c :
-       {Case{"3,3", 4, 4}, Case{"2,3", 2, 4}, Case{"1,4", 0, 6}, Case{" 4, 1", 6, 0}}) {
+       {Case{"3,3", 3, 3}, Case{"2,3", 2, 3}, Case{"1,4", 1, 4}, Case{" 4, 1", 4, 1}}) {
     ScriptedBackend script;
     ConsoleScreen screen{script};
     script.type_line(c.line);
     script.press("N");
     script.type_line("END");
     MoveRequest request = run_move_dialogue(screen);
-    EXPECT_EQ(request.from_offset, c.from_offset) << c.line;
-    EXPECT_EQ(request.to_offset, c.to_offset) << c.line;
-    EXPECT_EQ(request.from_level * 2 - 2, request.from_offset) << c.line;
+    MovePair pair;
+    pair.from_record = kFromWord + 1;
+    pair.to_record = kToWord + 1;
+
+    MemoryFileSystem memory;
+    RecordFile file;
+    file.open(memory, "C:\\PAF\\INDIV2.DAT", kIndividualLength, 0);
+    file.write_bytes(1, std::string(kIndividualLength, '\x5A'), 0);
+    std::array<unsigned, kPlaceLevels> before = {101, 102, 103, 104};
+    before[c.from - 1] = kFromWord;
+    if (c.to != c.from) before[c.to - 1] = 0;
+    for (int level = 1; level <= kPlaceLevels; ++level)
+      file.write_int16(level_position(kDeathPlace, level), before[level - 1], 0);
+    const std::string others =
+        file.read_bytes(1, kDeathPlace - 1, 0) +
+        file.read_bytes(kDeathPlace + 8, kIndividualLength - kDeathPlace - 7, 0);
+
+    apply_move_rule(file, kDeathPlace, request, pair);
+
+    std::array<unsigned, kPlaceLevels> expected = before;
+    expected[c.from - 1] = 0;
+    expected[c.to - 1] = kToWord;
+    for (int level = 1; level <= kPlaceLevels; ++level) {
+      EXPECT_EQ(file.read_uint16(level_position(kDeathPlace, level), 0), expected[level - 1])
+          << c.line << " level " << level;
+    }
+    EXPECT_EQ(file.read_bytes(1, kDeathPlace - 1, 0) +
+                  file.read_bytes(kDeathPlace + 8, kIndividualLength - kDeathPlace - 7, 0),
+              others)
+        << c.line;
   }
 }
 
@@ -339,8 +372,8 @@ TEST_F(MoveDialogueTest, EveryRunStartsFromAFreshRequest) {
   EXPECT_EQ(second.pair_count, 0);
   EXPECT_EQ(second.pairs[0].from_word, "");
   EXPECT_EQ(second.pairs[1].to_word, "");
-  EXPECT_EQ(second.from_offset, 0);
-  EXPECT_EQ(second.to_offset, 2);
+  EXPECT_EQ(second.from_level, 1);
+  EXPECT_EQ(second.to_level, 2);
 }
 
 }  // namespace

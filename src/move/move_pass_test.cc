@@ -5,23 +5,24 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <random>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "database/record_layout.h"
+#include "move/move_dialogue.h"
 #include "platform/failure.h"
 #include "platform/posix_file_system.h"
+#include "testing/faulty_file_system.h"
+#include "testing/recording_file_system.h"
 #include "testing/scripted_backend.h"
+#include "testing/test_random.h"
 
 namespace plaxel {
 namespace {
@@ -39,110 +40,17 @@ constexpr int kNameC = kC - 1;
 
 constexpr int kMarriagePlaces[] = {kMarriagePlace};
 
-// One call made on a file: open 'o', size 'n', read 'r', write 'w', sync 's'.
-struct Io {
-  std::string file;  // file name in capitals
-  char op;
-  std::uint64_t offset;
-};
-
-// The real file system, with every call logged and one chosen call failing.
-class RecordingFileSystem : public FileSystem {
- public:
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
-  int check_writable(const std::string& path) override { return real_.check_writable(path); }
-
-  // Clears the log; the `nth` call from now on whose op is `op` (0: any op)
-  // fails with `fault_code`, once. `nth` 0 fails nothing.
-  void arm(long nth, char op = 0) {
-    log.clear();
-    nth_ = nth;
-    op_ = op;
-    matched_ = 0;
-    fired = false;
-  }
-
-  // The logged calls on `file`, as "o n r92 w92 s".
-  std::string ops(const std::string& file) const {
-    std::string out;
-    for (const Io& io : log) {
-      if (io.file != file) continue;
-      if (!out.empty()) out += ' ';
-      out += io.op;
-      if (io.op == 'r' || io.op == 'w') out += std::to_string(io.offset);
-    }
-    return out;
-  }
-
-  // Logs a call; returns the fault code when it is the one to fail.
-  int note(Io io) {
-    log.push_back(io);
-    if (on_call) on_call(io);
-    if (op_ != 0 && io.op != op_) return 0;
-    if (++matched_ != nth_) return 0;
-    fired = true;
-    failed = io;
-    return fault_code;
-  }
-
-  std::vector<Io> log;
-  std::function<void(const Io&)> on_call;
-  int fault_code = code::kDiskFull;
-  bool fired = false;
-  Io failed;
-
- private:
-  PosixFileSystem real_;
-  long nth_ = 0;
-  char op_ = 0;
-  long matched_ = 0;
-};
-
-class RecordingFile : public File {
- public:
-  RecordingFile(RecordingFileSystem& fs, std::string name, std::unique_ptr<File> real)
-      : fs_(fs), name_(std::move(name)), real_(std::move(real)) {}
-
-  int size(std::uint64_t* length) override {
-    if (int rc = fs_.note({name_, 'n', 0})) return rc;
-    return real_->size(length);
-  }
-  int read_at(std::uint64_t offset, void* data, std::size_t count, std::size_t* done) override {
-    if (int rc = fs_.note({name_, 'r', offset})) return rc;
-    return real_->read_at(offset, data, count, done);
-  }
-  int write_at(std::uint64_t offset, const void* data, std::size_t count) override {
-    if (int rc = fs_.note({name_, 'w', offset})) return rc;
-    return real_->write_at(offset, data, count);
-  }
-  int sync() override {
-    if (int rc = fs_.note({name_, 's', 0})) return rc;
-    return real_->sync();
-  }
-
- private:
-  RecordingFileSystem& fs_;
-  std::string name_;
-  std::unique_ptr<File> real_;
-};
-
-int RecordingFileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  std::string name = path.substr(path.find_last_of("\\/") + 1);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  if (int rc = note({name, 'o', 0})) return rc;
-  std::unique_ptr<File> real;
-  if (int rc = real_.open(path, mode, &real)) return rc;
-  *file = std::make_unique<RecordingFile>(*this, name, std::move(real));
-  return 0;
-}
-
+// The request the move dialogue makes when `from_level`,`to_level` is typed,
+// with `exclusions`, and the pairs' record numbers and the count of missing
+// from words as name resolution fills them in.
 MoveRequest make_request(int from_level, int to_level, std::vector<std::pair<long, long>> pairs,
                          int missing = 0, EventExclusions exclusions = {}) {
-  MoveRequest request;
-  request.from_level = from_level;
-  request.to_level = to_level;
-  request.from_offset = 2 * from_level - 2;
-  request.to_offset = 2 * to_level - 2;
+  ScriptedBackend typed;
+  ConsoleScreen dialogue(typed);
+  typed.type_line(std::to_string(from_level) + "," + std::to_string(to_level));
+  typed.press("n");
+  typed.type_line("END");
+  MoveRequest request = run_move_dialogue(dialogue);
   request.exclusions = exclusions;
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     request.pairs[i].from_record = pairs[i].first;
@@ -202,16 +110,13 @@ class MovePassTest : public ::testing::Test {
   // time, negative values too).
   Bytes random_file(int length, long records, std::span<const int> places, std::size_t tail = 0) {
     Bytes bytes(static_cast<std::size_t>(length * records) + tail);
-    std::uniform_int_distribution<int> byte(0, 255);
-    for (auto& b : bytes) b = static_cast<std::uint8_t>(byte(rng_));
-    std::uniform_int_distribution<int> value(0, 0xFFFF);
-    std::uniform_int_distribution<int> quarter(0, 3);
+    for (auto& b : bytes) b = random_.byte();
     for (long r = 1; r <= records; ++r) {
       for (int place : places) {
         Levels levels;
         for (int& level : levels) {
           do {
-            level = quarter(rng_) == 0 ? 0 : value(rng_);
+            level = random_.one_in(4) ? 0 : static_cast<int>(random_.below(0x10000));
           } while (level == kNameA || level == kNameB || level == kNameC);
         }
         set_place(bytes, length, r, place, levels);
@@ -231,7 +136,8 @@ class MovePassTest : public ::testing::Test {
   // the log cleared and nothing failing unless armed after this.
   void open_as_start_up() {
     db.file1.open(fs, db.path_of(kIndividualFileName), kIndividualLength, 0);
-    fs.arm(0);
+    fs.clear();
+    faulty.disarm();
   }
   void run(const MoveRequest& request) {
     open_as_start_up();
@@ -246,11 +152,13 @@ class MovePassTest : public ::testing::Test {
     return console.row(r).substr(static_cast<std::size_t>(c - 1));
   }
 
-  std::mt19937 rng_{20240611};
+  TestRandom random_{20240611};
   std::string dir_;
   ScriptedBackend keys;
   ConsoleScreen console{keys};
-  RecordingFileSystem fs;
+  PosixFileSystem posix;
+  FaultyFileSystem faulty{posix};
+  RecordingFileSystem fs{faulty};
   Database db{fs};
 };
 
@@ -277,11 +185,10 @@ TEST_F(MovePassTest, MoveRuleChangesOnlyTheTwoLevelsOfAMatchingPlace) {
       // A from word that was not found matches nothing, not even a level of -1.
       {2, 3, {5, -1, 0, 7}, 0, 0, {5, -1, 0, 7}},
   };
-  std::uniform_int_distribution<int> byte(0, 255);
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     Bytes record(kIndividualLength);
-    for (auto& b : record) b = static_cast<std::uint8_t>(byte(rng_));
+    for (auto& b : record) b = random_.byte();
     set_place(record, kIndividualLength, 1, kDeathPlace, c.before);
     Bytes expected = record;
     set_place(expected, kIndividualLength, 1, kDeathPlace, c.after);
@@ -344,8 +251,11 @@ TEST_F(MovePassTest, MovesTheWordInEveryEventAndMarriageAndKeepsEveryOtherByte) 
   EXPECT_EQ(read_file(kIndividualFileName), expected_individuals);
   EXPECT_EQ(read_file(kMarriageFileName), expected_marriages);
   // One read and one write per data record, nothing else per record.
-  EXPECT_EQ(fs.ops(kIndividualFileName), "o n r92 w92 r184 w184 r276 w276 r368 w368 s");
-  EXPECT_EQ(fs.ops(kMarriageFileName), "o n r28 w28 r56 w56 s");
+  EXPECT_EQ(fs.calls_on(kIndividualFileName),
+            "close open(rw) size read@92 overwrite@92 read@184 overwrite@184 "
+            "read@276 overwrite@276 read@368 overwrite@368 sync close");
+  EXPECT_EQ(fs.calls_on(kMarriageFileName),
+            "open(rw) size read@28 overwrite@28 read@56 overwrite@56 sync close");
   EXPECT_FALSE(db.file1.is_open());
 }
 
@@ -384,8 +294,13 @@ TEST_F(MovePassTest, ExcludedEventsAreLeftAloneButEveryRecordIsStillWritten) {
 
     EXPECT_EQ(read_file(kIndividualFileName), expected_individuals) << "case " << i;
     EXPECT_EQ(read_file(kMarriageFileName), expected_marriages) << "case " << i;
-    EXPECT_EQ(fs.ops(kIndividualFileName), "o n r92 w92 r184 w184 r276 w276 s") << "case " << i;
-    EXPECT_EQ(fs.ops(kMarriageFileName), "o n r28 w28 r56 w56 s") << "case " << i;
+    EXPECT_EQ(fs.calls_on(kIndividualFileName),
+              "close open(rw) size read@92 overwrite@92 read@184 overwrite@184 "
+              "read@276 overwrite@276 sync close")
+        << "case " << i;
+    EXPECT_EQ(fs.calls_on(kMarriageFileName),
+              "open(rw) size read@28 overwrite@28 read@56 overwrite@56 sync close")
+        << "case " << i;
   }
 }
 
@@ -470,13 +385,19 @@ TEST_F(MovePassTest, StopsAfterTheFirstRecordOfEachFileWhenNothingCanMatch) {
     if (cases[i].whole_files) {
       set_place(individuals, kIndividualLength, 4, kBirthPlace, {0, 0, kNameB, 0});
       set_place(marriages, kMarriageLength, 3, kMarriagePlace, {0, 0, kNameB, 0});
-      EXPECT_EQ(fs.ops(kIndividualFileName), "o n r92 w92 r184 w184 r276 w276 s");
-      EXPECT_EQ(fs.ops(kMarriageFileName), "o n r28 w28 r56 w56 s");
+      EXPECT_EQ(fs.calls_on(kIndividualFileName),
+                "close open(rw) size read@92 overwrite@92 read@184 overwrite@184 "
+                "read@276 overwrite@276 sync close");
+      EXPECT_EQ(fs.calls_on(kMarriageFileName),
+                "open(rw) size read@28 overwrite@28 read@56 overwrite@56 sync close");
       EXPECT_EQ(screen_at(8, 48, 3), " 3 ");
       EXPECT_EQ(screen_at(10, 48, 3), " 2 ");
     } else {
-      EXPECT_EQ(fs.ops(kIndividualFileName), "o n r92 w92 s") << "case " << i;
-      EXPECT_EQ(fs.ops(kMarriageFileName), "o n r28 w28 s") << "case " << i;
+      EXPECT_EQ(fs.calls_on(kIndividualFileName),
+                "close open(rw) size read@92 overwrite@92 sync close")
+          << "case " << i;
+      EXPECT_EQ(fs.calls_on(kMarriageFileName), "open(rw) size read@28 overwrite@28 sync close")
+          << "case " << i;
       EXPECT_EQ(screen_from(8, 48).find_last_not_of(' '), 1u) << "case " << i;
       EXPECT_EQ(screen_at(8, 48, 3), " 1 ") << "case " << i;
       EXPECT_EQ(screen_at(10, 48, 3), " 1 ") << "case " << i;
@@ -495,21 +416,22 @@ TEST_F(MovePassTest, ShowsTheProgressScreenWithEachNumberBeforeItsRecordIsRead) 
 
   std::vector<std::string> problems;
   int reads = 0;
-  fs.on_call = [&](const Io& io) {
-    if (io.op != 'r') return;
+  fs.set_callback([&](const IoEvent& io) {
+    if (io.kind != IoKind::kRead) return;
     ++reads;
-    bool individual = io.file == kIndividualFileName;
+    bool individual = fs.is_on(io, kIndividualFileName);
     long r = static_cast<long>(io.offset) / (individual ? kIndividualLength : kMarriageLength);
     std::string number = " " + std::to_string(r) + " ";
     std::string shown = screen_from(individual ? 8 : 10, 48);
     if (shown.substr(0, number.size()) != number ||
         shown.find_first_not_of(' ', number.size()) != std::string::npos)
-      problems.push_back(io.file + " record " + std::to_string(r + 1) + " shows '" + shown + "'");
+      problems.push_back(fs.path_of(io) + " record " + std::to_string(r + 1) + " shows '" + shown +
+                         "'");
     if (individual && console.row(10).find_first_not_of(' ') != std::string::npos)
       problems.push_back("row 10 written during the individuals");
-  };
+  });
   run(make_request(1, 2, {{kA, kB}}));
-  fs.on_call = nullptr;
+  fs.set_callback(nullptr);
 
   for (const std::string& problem : problems) ADD_FAILURE() << problem;
   EXPECT_EQ(reads, 11 + 2);
@@ -531,8 +453,8 @@ TEST_F(MovePassTest, HeaderOnlyIndividualsAndMissingMarriagesEndNormally) {
   run(make_request(2, 3, {{kA, kB}}));
 
   EXPECT_EQ(read_file(kIndividualFileName), header);
-  EXPECT_EQ(fs.ops(kIndividualFileName), "o n");
-  EXPECT_EQ(fs.ops(kMarriageFileName), "o n");
+  EXPECT_EQ(fs.calls_on(kIndividualFileName), "close open(rw) size close");
+  EXPECT_EQ(fs.calls_on(kMarriageFileName), "open(rw) size close");
   ASSERT_TRUE(std::filesystem::exists(host(kMarriageFileName)));
   EXPECT_EQ(std::filesystem::file_size(host(kMarriageFileName)), 0u);
   EXPECT_EQ(screen_at(8, 24, 23), "Checking/Modifying RIN#");
@@ -559,8 +481,11 @@ TEST_F(MovePassTest, TrailingPartOfARecordIsNeverReadOrWritten) {
   set_place(marriages, kMarriageLength, 3, kMarriagePlace, {0, 0, kNameB, 0});
   EXPECT_EQ(read_file(kIndividualFileName), individuals);
   EXPECT_EQ(read_file(kMarriageFileName), marriages);
-  EXPECT_EQ(fs.ops(kIndividualFileName), "o n r92 w92 r184 w184 r276 w276 r368 w368 s");
-  EXPECT_EQ(fs.ops(kMarriageFileName), "o n r28 w28 r56 w56 s");
+  EXPECT_EQ(fs.calls_on(kIndividualFileName),
+            "close open(rw) size read@92 overwrite@92 read@184 overwrite@184 "
+            "read@276 overwrite@276 read@368 overwrite@368 sync close");
+  EXPECT_EQ(fs.calls_on(kMarriageFileName),
+            "open(rw) size read@28 overwrite@28 read@56 overwrite@56 sync close");
 }
 
 TEST_F(MovePassTest, LeavesTheNameFileOpenAndFlushed) {
@@ -574,9 +499,9 @@ TEST_F(MovePassTest, LeavesTheNameFileOpenAndFlushed) {
 
   EXPECT_TRUE(db.file2.is_open());
   EXPECT_FALSE(db.file1.is_open());
-  EXPECT_EQ(fs.ops(kNameFileName), "s");
-  ASSERT_FALSE(fs.log.empty());
-  EXPECT_EQ(fs.log.back().file, kNameFileName);
+  EXPECT_EQ(fs.calls_on(kNameFileName), "sync");
+  ASSERT_FALSE(fs.events().empty());
+  EXPECT_TRUE(fs.is_on(fs.events().back(), kNameFileName)) << "the flush comes last";
 }
 
 TEST_F(MovePassTest, WriteFailureMidPassCarriesItsCodeAndStatement) {
@@ -588,8 +513,7 @@ TEST_F(MovePassTest, WriteFailureMidPassCarriesItsCodeAndStatement) {
   write_file(kMarriageFileName, marriages);
 
   open_as_start_up();
-  fs.fault_code = code::kDiskFull;
-  fs.arm(3, 'w');
+  faulty.fail(FileOperation::kWrite, code::kDiskFull, 3);
   try {
     run_move_pass(db, console, make_request(2, 3, {{kA, kB}}));
     ADD_FAILURE() << "the pass ended normally";
@@ -605,12 +529,13 @@ TEST_F(MovePassTest, WriteFailureMidPassCarriesItsCodeAndStatement) {
   set_place(expected, kIndividualLength, 3, kBirthPlace, {0, 0, kNameB, 0});
   EXPECT_EQ(read_file(kIndividualFileName), expected);
   EXPECT_EQ(read_file(kMarriageFileName), marriages);
-  EXPECT_EQ(fs.ops(kMarriageFileName), "");
+  EXPECT_EQ(fs.calls_on(kMarriageFileName), "");
 }
 
-// Fails the first, second, third... call of the pass until one run meets no
-// fault: each run fails at the statement of the step whose call failed, and
-// leaves every record either as it was or as the pass makes it.
+// Fails the first, second, third... call of each kind made by the pass until
+// one run meets no fault: each run fails at the statement of the step whose
+// call failed, and leaves every record either as it was or as the pass makes
+// it.
 TEST_F(MovePassTest, EveryFailedCallStopsThePassAtItsOwnStatement) {
   Bytes individuals = random_individuals(4);
   for (long r = 2; r <= 4; ++r)
@@ -625,62 +550,78 @@ TEST_F(MovePassTest, EveryFailedCallStopsThePassAtItsOwnStatement) {
   for (long r = 2; r <= 3; ++r)
     set_place(moved_marriages, kMarriageLength, r, kMarriagePlace, {0, kNameB, 0, 0});
 
-  auto expected_statement = [](const Io& io) {
-    bool marriage = io.file == kMarriageFileName;
-    switch (io.op) {
-      case 'o':
-      case 'n':
-        return marriage ? stmt::kMoveOpenMarriages : stmt::kMoveReopenIndividuals;
-      case 'r':
+  // The statement of the step that made the call, as the fatal message is to
+  // show it.
+  auto expected_statement = [&](const IoEvent& io) {
+    switch (io.kind) {
+      case IoKind::kOpen:
+      case IoKind::kSize:
+        return fs.is_on(io, kMarriageFileName) ? stmt::kMoveOpenMarriages
+                                               : stmt::kMoveReopenIndividuals;
+      case IoKind::kRead:
         return stmt::kMoveReadRecord;
-      case 'w':
+      case IoKind::kWrite:
+      case IoKind::kOverwrite:
         return stmt::kMoveWriteRecord;
-      case 's':
-        return io.file == kNameFileName ? stmt::kMoveFlushNameFile : stmt::kMoveCloseFile;
+      case IoKind::kSync:
+        return fs.is_on(io, kNameFileName) ? stmt::kMoveFlushNameFile : stmt::kMoveCloseFile;
+      case IoKind::kCheckWritable:
+      case IoKind::kClose:
+        break;
     }
     return -1;
   };
   auto check_records = [&](const std::string& name, const Bytes& before, const Bytes& after,
-                           int length, long n) {
+                           int length, const std::string& where) {
     Bytes now = read_file(name);
-    ASSERT_EQ(now.size(), before.size()) << name << " call " << n;
+    ASSERT_EQ(now.size(), before.size()) << name << ", " << where;
     for (long r = 1; r <= static_cast<long>(before.size()) / length; ++r) {
       Bytes record = record_of(now, length, r);
       EXPECT_TRUE(record == record_of(before, length, r) || record == record_of(after, length, r))
-          << name << " record " << r << " after failing call " << n;
+          << name << " record " << r << ", " << where;
     }
   };
 
-  fs.fault_code = code::kDeviceIo;
   std::vector<int> statements_seen;
-  for (long n = 1; n < 100; ++n) {
-    write_file(kIndividualFileName, individuals);
-    write_file(kMarriageFileName, marriages);
-    db.file2.open(fs, db.path_of(kNameFileName), kNameLength, 0);
-    db.file2.put(2, 0);
-    open_as_start_up();
-    fs.arm(n);
-    bool ended = false;
-    try {
-      run_move_pass(db, console, make_request(1, 2, {{kA, kB}}));
-      ended = true;
-    } catch (const Failure& failure) {
-      ASSERT_TRUE(fs.fired) << "call " << n;
-      EXPECT_EQ(failure.code(), code::kDeviceIo) << "call " << n;
-      EXPECT_EQ(failure.statement(), expected_statement(fs.failed))
-          << "call " << n << ": " << fs.failed.op << " on " << fs.failed.file;
-      statements_seen.push_back(failure.statement());
+  for (FileOperation operation : {FileOperation::kOpen, FileOperation::kSize, FileOperation::kRead,
+                                  FileOperation::kWrite, FileOperation::kSync}) {
+    for (long n = 1;; ++n) {
+      const std::string where = "call " + std::to_string(n) + " of operation " +
+                                std::to_string(static_cast<int>(operation)) + " failed";
+      ASSERT_LT(n, 100) << "the pass never ends";
+      write_file(kIndividualFileName, individuals);
+      write_file(kMarriageFileName, marriages);
+      db.file2.open(fs, db.path_of(kNameFileName), kNameLength, 0);
+      db.file2.put(2, 0);
+      open_as_start_up();
+      faulty.fail(operation, code::kDeviceIo, n);
+      bool ended = false;
+      try {
+        run_move_pass(db, console, make_request(1, 2, {{kA, kB}}));
+        ended = true;
+      } catch (const Failure& failure) {
+        ASSERT_EQ(faulty.faults_fired(), 1) << where;
+        auto failed = std::find_if(fs.events().begin(), fs.events().end(),
+                                   [](const IoEvent& e) { return e.result != 0; });
+        ASSERT_NE(failed, fs.events().end()) << where;
+        EXPECT_EQ(failure.code(), code::kDeviceIo) << where;
+        EXPECT_EQ(failure.statement(), expected_statement(*failed))
+            << where << ": " << fs.calls_on(kIndividualFileName) << " | "
+            << fs.calls_on(kMarriageFileName) << " | " << fs.calls_on(kNameFileName);
+        statements_seen.push_back(failure.statement());
+      }
+      faulty.disarm();
+      db.file1.abandon();
+      db.file2.abandon();
+      if (ended) {
+        EXPECT_EQ(faulty.faults_fired(), 0) << where << " but the pass ended normally";
+        EXPECT_EQ(read_file(kIndividualFileName), moved_individuals);
+        EXPECT_EQ(read_file(kMarriageFileName), moved_marriages);
+        break;
+      }
+      check_records(kIndividualFileName, individuals, moved_individuals, kIndividualLength, where);
+      check_records(kMarriageFileName, marriages, moved_marriages, kMarriageLength, where);
     }
-    db.file1.abandon();
-    db.file2.abandon();
-    if (ended) {
-      EXPECT_FALSE(fs.fired) << "call " << n << " failed but the pass ended normally";
-      EXPECT_EQ(read_file(kIndividualFileName), moved_individuals);
-      EXPECT_EQ(read_file(kMarriageFileName), moved_marriages);
-      break;
-    }
-    check_records(kIndividualFileName, individuals, moved_individuals, kIndividualLength, n);
-    check_records(kMarriageFileName, marriages, moved_marriages, kMarriageLength, n);
   }
   // Every step of the pass that touches a file was made to fail once.
   for (int statement : {stmt::kMoveReopenIndividuals, stmt::kMoveReadRecord, stmt::kMoveWriteRecord,

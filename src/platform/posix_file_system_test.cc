@@ -1,8 +1,11 @@
 #include "platform/posix_file_system.h"
 
+#include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <vector>
 
 #include "platform/failure.h"
@@ -389,38 +393,119 @@ TEST_F(PosixFileSystemTest, AWriteRefusedPartWayIsTakenBackWholly) {
   }
 }
 
-TEST_F(PosixFileSystemTest, ErrnoValuesBecomeFailureCodes) {
-  std::string existing_dir = dir.path() + "/F.DAT";
-  std::string missing_dir = dir.path() + "/NOWHERE/F.DAT";
+// A child's status when the refusal cannot be made on this system (no mount
+// namespace, no program that may run from the folder); no failure code.
+constexpr int kNotHere = 78;
+
+// In a child: a private mount namespace in which `directory` is a fresh
+// tmpfs of `bytes`; nothing mounted reaches the test's own namespace, and
+// the mount goes with the child.
+bool mount_tmpfs(const std::string& directory, std::size_t bytes) {
+  if (::unshare(CLONE_NEWNS) != 0) return false;
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return false;
+  const std::string options = "size=" + std::to_string(bytes);
+  return ::mount("plaxel-test", directory.c_str(), "tmpfs", 0, options.c_str()) == 0;
+}
+
+// Writes 4 KiB blocks to a new file in `directory` until its file system is
+// full.
+void fill_up(const std::string& directory) {
+  std::ofstream filler(directory + "/FILLER", std::ios::binary);
+  const std::string block(4096, 'f');
+  while (filler.write(block.data(), static_cast<std::streamsize>(block.size()))) filler.flush();
+}
+
+// The refusals of the system that no other test here meets, each made real
+// in a child (with a resource limit or a mount of its own where it needs
+// one): the code the file system gives for it, and the file as it was.
+TEST_F(PosixFileSystemTest, RefusalsOfTheSystemHaveTheirFailureCodes) {
+  const std::string base = dir.data_directory();
+  const std::string long_name(300, 'N');
+  dir.write("F.DAT", "0123456789");
+  ScopedTempDir mount_point;
+  auto opened = [this](const std::string& path, OpenMode mode) { return open(path, mode); };
   struct Case {
-    int error;
-    std::string path;
-    bool opening;
+    const char* name;
+    std::function<int()> run;  // in the child
     int code;
-  } cases[] = {
-      {ENOENT, existing_dir, true, code::kFileNotFound},
-      {ENOENT, missing_dir, true, code::kPathNotFound},
-      {ENOENT, existing_dir, false, code::kDeviceIo},  // a file that vanished mid-read
-      {ENOTDIR, existing_dir, true, code::kPathNotFound},
-      {EACCES, existing_dir, true, code::kPathFileAccess},
-      {EPERM, existing_dir, false, code::kPathFileAccess},
-      {EROFS, existing_dir, false, code::kPathFileAccess},
-      {EISDIR, existing_dir, true, code::kPathFileAccess},
-      {EWOULDBLOCK, existing_dir, true, code::kPermissionDenied},
-      {ETXTBSY, existing_dir, true, code::kPermissionDenied},
-      {ENOSPC, existing_dir, false, code::kDiskFull},
-      {EDQUOT, existing_dir, false, code::kDiskFull},
-      {EFBIG, existing_dir, false, code::kDiskFull},
-      {EIO, existing_dir, false, code::kDeviceIo},
-      {EMFILE, existing_dir, true, code::kTooManyFiles},
-      {ENFILE, existing_dir, true, code::kTooManyFiles},
-      {ENAMETOOLONG, existing_dir, true, code::kBadFileName},
-      {ENOMEM, existing_dir, false, code::kOutOfMemory},
-      {EXDEV, existing_dir, false, code::kDeviceIo},  // anything else
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(failure_code_for(c.error, c.path, c.opening), c.code)
-        << "errno " << c.error << " opening " << c.opening;
+  const Case cases[] = {
+      {"a name longer than the system takes, for reading",
+       [&] { return opened(base + long_name, OpenMode::kReadOnly); }, code::kBadFileName},
+      {"a name longer than the system takes, for writing",
+       [&] { return opened(base + long_name, OpenMode::kReadWrite); }, code::kBadFileName},
+      {"no descriptor left to the process",
+       [&] {
+         // Once before the limit: the sanitizers' runtime, where it is built
+         // in, then knows the call and needs no descriptor of its own.
+         if (opened(base + "F.DAT", OpenMode::kReadOnly) != 0) return kNotHere;
+         // The limit is the lowest free descriptor: none is left for the open.
+         int free_fd = ::open("/dev/null", O_RDONLY);
+         ::close(free_fd);
+         struct rlimit limit = {static_cast<rlim_t>(free_fd), static_cast<rlim_t>(free_fd)};
+         if (free_fd < 0 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) return kNotHere;
+         return opened(base + "F.DAT", OpenMode::kReadOnly);
+       },
+       code::kTooManyFiles},
+      {"a program running from the file, opened for writing",
+       [&] {
+         const std::string program = dir.file("RUNNING");
+         std::error_code error;
+         std::filesystem::copy_file("/bin/sleep", program, error);
+         if (error || ::chmod(program.c_str(), 0755) != 0) return kNotHere;
+         // The pipe closes unread when the exec has taken the file; a byte on
+         // it says that the exec failed.
+         int started[2];
+         if (::pipe2(started, O_CLOEXEC) != 0) return kNotHere;
+         pid_t pid = ::fork();
+         if (pid == 0) {
+           ::execl(program.c_str(), "sleep", "60", static_cast<char*>(nullptr));
+           (void)!::write(started[1], "x", 1);
+           ::_exit(1);
+         }
+         ::close(started[1]);
+         char byte;
+         ssize_t n;
+         while ((n = ::read(started[0], &byte, 1)) < 0 && errno == EINTR) {
+         }
+         if (n != 0) return kNotHere;  // no program may run from this folder
+         int code = opened(base + "RUNNING", OpenMode::kReadWrite);
+         ::kill(pid, SIGKILL);
+         ::waitpid(pid, nullptr, 0);
+         return code;
+       },
+       code::kPermissionDenied},
+      {"a full disk, for a write that needs room",
+       [&] {
+         if (!mount_tmpfs(mount_point.path(), 64 * 1024)) return kNotHere;
+         mount_point.write("F.DAT", "0123456789");
+         fill_up(mount_point.path());
+         int code = opened(mount_point.data_directory() + "F.DAT", OpenMode::kReadWrite);
+         if (code == 0) code = file->write_at(10, std::string(8192, 'x').data(), 8192);
+         return mount_point.read("F.DAT") == "0123456789" ? code : 99;
+       },
+       code::kDiskFull},
+      {"a read-only file system, for writing",
+       [&] {
+         if (!mount_tmpfs(mount_point.path(), 64 * 1024)) return kNotHere;
+         mount_point.write("F.DAT", "0123456789");
+         if (::mount(nullptr, mount_point.path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY,
+                     nullptr) != 0)
+           return kNotHere;
+         if (opened(mount_point.data_directory() + "F.DAT", OpenMode::kReadOnly) != 0)
+           return 99;  // reading is still allowed
+         return opened(mount_point.data_directory() + "F.DAT", OpenMode::kReadWrite);
+       },
+       code::kPathFileAccess},
+  };
+  for (const Case& c : cases) {
+    const int status = in_child(c.run);
+    if (status == kNotHere) {
+      std::cout << "[ not here ] " << c.name << ": cannot be made on this system\n";
+      continue;
+    }
+    EXPECT_EQ(status, c.code) << c.name;
+  }
 }
 
 }  // namespace

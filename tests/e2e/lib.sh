@@ -248,3 +248,32 @@ e2e_move_request() {
 # TEXT preceded by blanks so that it starts in column N, as the screen rows
 # are given: by column and text.
 e2e_at() { printf '%*s%s' "$(($1 - 1))" '' "$2"; }
+
+# Counts the bells the program rings from now on: every BEL byte written to
+# the pane, as tmux copies its output to a file. (tmux's bell hook would run
+# once for bells that come close together.)
+e2e_count_bells() {
+  : >"$E2E_DIR/output"
+  e2e_tmux pipe-pane -t e2e -o "cat >>'$E2E_DIR/output'"
+}
+e2e_bells() { tr -cd '\a' <"$E2E_DIR/output" | wc -c; }
+e2e_bells_reach() { (($(e2e_bells) >= $1)); }
+
+# Waits for bell number N, and fails when more have rung by then.
+e2e_wait_bells() {
+  e2e_poll "bell number $1" e2e_bells_reach "$1"
+  local rung
+  rung=$(e2e_bells)
+  ((rung == $1)) || e2e_fail "$rung bells, expected $1"
+}
+
+# Shows that the program has read every key typed so far, for a check that
+# they did nothing: types a character that code page 437 lacks, which the
+# program refuses with a beep once it reads it, and waits for that bell
+# (and no other). Needs e2e_count_bells.
+e2e_keys_read() {
+  local next
+  next=$(($(e2e_bells) + 1))
+  e2e_type '€'
+  e2e_wait_bells "$next"
+}

@@ -12,16 +12,6 @@ make_sample sample
 db=$E2E_DIR/sample
 old=$E2E_DIR/sample.pristine
 
-# tmux runs this hook at every bell of the pane, which is how the terminal
-# sounds the tone.
-bells() { if [[ -f $E2E_DIR/bells ]]; then wc -l <"$E2E_DIR/bells"; else echo 0; fi; }
-bells_are() { (($(bells) == $1)); }
-expect_bells() {
-  e2e_poll "bell number $1" bells_are "$1"
-  sleep 0.2
-  bells_are "$1" || e2e_fail "$(bells) bells, expected $1"
-}
-
 query_place="$(e2e_at 21 'Place is now Boston, Middlesex, Massachusetts')"
 query_question="$(e2e_at 17 'Do you want to replace Middlesex with Suffolk ?  [Y/N]')"
 
@@ -48,18 +38,19 @@ expect_progress_heading() {
 }
 
 start_at_menu sample
-e2e_tmux set-hook -g alert-bell "run-shell 'echo bell >>$E2E_DIR/bells'"
+e2e_count_bells
 request
 
-# RIN 90 (record 91), death place. Keys that are no answer leave it asked.
+# RIN 90 (record 91), death place. Keys that are no answer leave it asked,
+# and ring no bell: the refused key's is the next.
 e2e_wait_row 12 "$query_place"
 e2e_expect_row 13 "$query_question"
 e2e_expect_row 10 "$(e2e_at 24 'Checking/Correcting RIN# 91')"
 expect_progress_heading
-expect_bells 1
+e2e_wait_bells 1
 e2e_type x
 e2e_keys Enter Down
-sleep 0.3
+e2e_keys_read
 e2e_expect_row 10 "$(e2e_at 24 'Checking/Correcting RIN# 91')"
 e2e_expect_row 12 "$query_place"
 e2e_expect_row 13 "$query_question"
@@ -69,7 +60,7 @@ e2e_type y
 e2e_wait_row 10 "$(e2e_at 24 'Checking/Correcting RIN# 228')"
 e2e_wait_row 12 "$query_place"
 e2e_expect_row 13 "$query_question"
-expect_bells 2
+e2e_wait_bells 3
 e2e_type n
 
 # MRIN 90 (record 91): the marriages' rows, below those of the individuals.
@@ -78,7 +69,7 @@ e2e_wait_row 14 "$query_place"
 e2e_expect_row 15 "$query_question"
 e2e_expect_row 10 "$(e2e_at 24 'Checking/Correcting RIN# 301')"
 e2e_expect_row 13 ""
-expect_bells 3
+e2e_wait_bells 4
 e2e_type y
 
 e2e_wait_row 14 "$ALL_DONE"
@@ -96,13 +87,14 @@ e2e_wait_row 8 "$MAIN_MENU_LAST"
 request
 e2e_wait_row 12 "$query_place"
 e2e_expect_row 10 "$(e2e_at 24 'Checking/Correcting RIN# 228')"
-expect_bells 4
+e2e_wait_bells 5
 e2e_type n
 e2e_wait_row 14 "$ALL_DONE"
 e2e_expect_row 10 "$(e2e_at 24 'Checking/Correcting RIN# 301')"
 e2e_expect_row 12 "$(e2e_at 23 'Checking/Correcting MRIN# 121')"
 expect_progress_heading
-expect_bells 4
+# No other place was asked about: the refused key's bell is the next.
+e2e_keys_read
 e2e_type q
 e2e_wait_exit
 [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after q"

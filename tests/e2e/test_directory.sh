@@ -37,8 +37,9 @@ e2e_stop
 after=$(workdir_listing)
 [[ $after == "$before"$'\n'./run-plaxel ]] || e2e_fail "files appeared: $after"
 
-# A folder with the database: the main menu; unknown keys change nothing and
-# "3" quits without changing a byte of the files.
+# A folder with the database: the main menu; unknown keys change nothing
+# (once a refused key's beep shows that they were read) and "3" quits
+# without changing a byte of the files.
 e2e_make_database "$E2E_DIR/paf"
 cp -r "$E2E_DIR/paf" "$E2E_DIR/paf-copy"
 menu=(
@@ -58,12 +59,13 @@ e2e_wait_row 3 "$directory_prompt"
 e2e_type 'paf'
 e2e_keys Enter
 e2e_wait_row 8 "${menu[7]}"
+e2e_count_bells
 for r in "${!menu[@]}"; do e2e_expect_row $((r + 1)) "${menu[r]}"; done
 e2e_keys 4 x Enter Up F1 Escape
 e2e_type 'Q'
-sleep 0.5
+e2e_keys_read
 for r in "${!menu[@]}"; do e2e_expect_row $((r + 1)) "${menu[r]}"; done
-e2e_expect_row 9 ""
+for r in $(seq 9 25); do e2e_expect_row "$r" ""; done
 e2e_keys 3
 e2e_wait_exit
 [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after 3"

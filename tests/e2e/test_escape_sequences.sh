@@ -24,11 +24,12 @@ sequences=(
   "1b 5b 39 39 3b 39 7e" # ESC [ 9 9 ; 9 ~
 )
 
-# Sends every sequence, one key each, and gives the program time to act.
+# Sends every sequence, one key each, and waits until the program has read
+# them.
 send_sequences() {
   local s
   for s in "${sequences[@]}"; do e2e_bytes "$s"; done
-  sleep 0.5
+  e2e_keys_read
 }
 
 # Fails unless the rows from row FROM on read as the ROWS given.
@@ -43,6 +44,7 @@ expect_rows() {
 }
 
 e2e_start
+e2e_count_bells
 e2e_wait_row 9 "$(e2e_at 20 'Press any key to continue...')"
 e2e_bytes "1b 5b 39 39 3b 39 7e"
 e2e_wait_row 3 "Enter drive:/path of PAF Data Files :"

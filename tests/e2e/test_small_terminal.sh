@@ -19,6 +19,7 @@ expect_shell_usable() {
 
 # Too small from the start; keys typed at the notice are dropped.
 e2e_start 70 20
+e2e_count_bells
 e2e_wait_row 1 "$notice"
 e2e_expect_row 2 ""
 e2e_type x
@@ -26,7 +27,7 @@ e2e_keys Escape
 e2e_resize 80 25
 e2e_wait_row 2 "$(e2e_at 30 PLAXEL)"
 e2e_wait_row 9 "$banner_last"
-sleep 0.5
+e2e_keys_read
 e2e_ended && e2e_fail "Esc typed at the notice ended the program"
 e2e_expect_row 9 "$banner_last"
 e2e_shows "Enter drive:/path" && e2e_fail "x typed at the notice answered the banner"
@@ -42,7 +43,7 @@ e2e_wait_row 1 "$notice"
 e2e_keys Escape
 e2e_resize 80 25
 e2e_wait_row 9 "$banner_last"
-sleep 0.5
+e2e_keys_read
 e2e_ended && e2e_fail "Esc typed at the notice ended the program"
 e2e_keys Escape
 e2e_wait_exit
@@ -76,13 +77,14 @@ e2e_stop
 # Shrunk at the main menu: a key typed at the notice is dropped; Ctrl+C
 # there ends the program as Ctrl+C at a menu does.
 e2e_start
+e2e_count_bells
 e2e_open_menu paf
 e2e_resize 80 24
 e2e_wait_row 1 "$notice"
 e2e_type 1
 e2e_resize 80 25
 e2e_wait_row 8 "$menu_last"
-sleep 0.5
+e2e_keys_read
 e2e_shows "Enter levels to move" && e2e_fail "1 typed at the notice chose the move"
 e2e_resize 80 24
 e2e_wait_row 1 "$notice"

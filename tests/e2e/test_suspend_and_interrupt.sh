@@ -60,12 +60,13 @@ start_pass() {
 # Ctrl+Z during the pass: the pass stops with the program and goes on after
 # `fg`; the completion prompt then waits for its own answer.
 start_pass
+e2e_count_bells
 e2e_keys C-z
 e2e_poll "the shell to report the program stopped" stopped
 resume
 e2e_wait_row 5 "$standby"
 e2e_wait_for "$ALL_DONE"
-sleep 0.5
+e2e_keys_read
 e2e_shows "$NEW_OR_SAME" && e2e_fail "Ctrl+Z answered the completion prompt"
 e2e_type q
 e2e_wait_exit

@@ -6,29 +6,20 @@
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/repair_lib.sh"
 
-# tmux runs this hook at every bell of the pane.
-bells() { if [[ -f $E2E_DIR/bells ]]; then wc -l <"$E2E_DIR/bells"; else echo 0; fi; }
-bells_are() { (($(bells) == $1)); }
-expect_bells() {
-  e2e_poll "bell number $1" bells_are "$1"
-  sleep 0.3
-  bells_are "$1" || e2e_fail "$(bells) bells, expected $1"
-}
-
 directory_prompt="Enter drive:/path of PAF Data Files :"
 
 # An ASCII locale: "München" and Enter typed at once.
 # shellcheck disable=SC2034  # read by e2e_start
 E2E_ENV="LC_ALL=C"
 e2e_start
-e2e_tmux set-hook -g alert-bell "run-shell 'echo bell >>$E2E_DIR/bells'"
+e2e_count_bells
 e2e_wait_row 9 "$(e2e_at 20 'Press any key to continue...')"
 e2e_keys Enter
 e2e_wait_row 3 "$directory_prompt"
 e2e_bytes "4d c3 bc 6e 63 68 65 6e 0d"
 e2e_wait_row 5 'PAF data files not found in Mnchen\'
 e2e_expect_row 3 "$directory_prompt Mnchen"
-expect_bells 1
+e2e_wait_bells 1
 # Typed at a person's pace, each key a moment after the one before.
 e2e_keys Enter
 e2e_wait_row 3 "$directory_prompt"
@@ -37,9 +28,8 @@ for hex in 4d "c3 bc" 6e 63 68 65 6e 0d; do
   sleep 0.15
 done
 e2e_wait_row 5 'PAF data files not found in Mnchen\'
-expect_bells 2
+e2e_wait_bells 2
 e2e_stop
-rm -f "$E2E_DIR/bells"
 
 # UTF-8: a move of Germany to a new word typed with a combining acute,
 # levels 3 to 3, so that the four places of Germany now read Café.
@@ -49,13 +39,14 @@ make_sample sample
 db=$E2E_DIR/sample
 old=$E2E_DIR/sample.pristine
 start_at_menu sample
-e2e_tmux set-hook -g alert-bell "run-shell 'echo bell >>$E2E_DIR/bells'"
+e2e_count_bells
 e2e_move_request 3,3
 e2e_wait_row 20 " 1 :"
 e2e_type "Germany,"
 e2e_bytes "43 61 66 65 cc 81"
 e2e_wait_row 20 " 1 : Germany,Café"
-expect_bells 0
+# No bell before the refused key's: the combining mark was taken.
+e2e_keys_read
 e2e_keys Enter
 e2e_wait_row 21 " 2 :"
 answer END

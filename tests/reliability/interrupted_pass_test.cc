@@ -10,16 +10,18 @@
 #include <chrono>
 #include <cstdint>
 #include <iostream>
-#include <random>
 #include <string>
 #include <thread>
 
+#include "database/record_layout.h"
 #include "flow/program_flow.h"
 #include "platform/posix_file_system.h"
 #include "testing/change_audit.h"
+#include "testing/recording_file_system.h"
 #include "testing/reliability_support.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
+#include "testing/test_random.h"
 #include "tools/plaxel_db/database_check.h"
 #include "tools/plaxel_sample/sample_database.h"
 
@@ -28,53 +30,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using namespace reliability;
-
-// Forwards to another file system and writes "s" to `fd` at the first write
-// to INDIV2.DAT: the first record the pass puts back, since name resolution
-// writes only NAME2.DAT.
-class PassStartSignal : public FileSystem {
- public:
-  PassStartSignal(FileSystem& base, int fd) : base_(base), fd_(fd) {}
-
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    std::unique_ptr<File> opened;
-    if (int code = base_.open(path, mode, &opened)) return code;
-    const bool individuals = path.find("INDIV2.DAT") != std::string::npos;
-    *file = std::make_unique<Watched>(std::move(opened), individuals ? this : nullptr);
-    return 0;
-  }
-  int check_writable(const std::string& path) override { return base_.check_writable(path); }
-
- private:
-  class Watched : public File {
-   public:
-    Watched(std::unique_ptr<File> base, PassStartSignal* owner)
-        : base_(std::move(base)), owner_(owner) {}
-    int size(std::uint64_t* length) override { return base_->size(length); }
-    int read_at(std::uint64_t offset, void* data, std::size_t count, std::size_t* done) override {
-      return base_->read_at(offset, data, count, done);
-    }
-    int write_at(std::uint64_t offset, const void* data, std::size_t count) override {
-      if (owner_ != nullptr) owner_->started();
-      return base_->write_at(offset, data, count);
-    }
-    int sync() override { return base_->sync(); }
-
-   private:
-    std::unique_ptr<File> base_;
-    PassStartSignal* owner_;
-  };
-
-  void started() {
-    if (told_) return;
-    (void)!::write(fd_, "s", 1);
-    told_ = true;
-  }
-
-  FileSystem& base_;
-  int fd_;
-  bool told_ = false;
-};
 
 // The repair under test: USA moved from level 3 to level 4 under a new word,
 // which name resolution adds to NAME2.DAT before the pass.
@@ -103,7 +58,17 @@ Started start_repair(const std::string& directory) {
       ConsoleScreen console(keys);
       type_repair(keys, directory);
       PosixFileSystem posix;
-      PassStartSignal files(posix, fds[1]);
+      RecordingFileSystem files(posix);
+      // The first write to INDIV2.DAT is the first record the pass puts
+      // back, since name resolution writes only NAME2.DAT.
+      bool told = false;
+      files.set_callback([&](const IoEvent& e) {
+        if (told || (e.kind != IoKind::kWrite && e.kind != IoKind::kOverwrite) ||
+            !files.is_on(e, kIndividualFileName))
+          return;
+        (void)!::write(fds[1], "s", 1);
+        told = true;
+      });
       Session session(console, files);
       run_program(session);
       (void)!::write(fds[1], "e", 1);
@@ -168,7 +133,7 @@ TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands)
   ASSERT_TRUE(check_database(repaired).sound());
   ASSERT_EQ(repaired.names.record_count(), before.names.record_count() + 1);
 
-  std::mt19937 random(kSeed);
+  TestRandom random(kSeed);
   // Some kills are meant to come after the pass, which must then be whole.
   long longest_delay_us = pass_time.count() * 11 / 10;
   int mid_pass = 0, finished = 0;
@@ -176,7 +141,7 @@ TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands)
   for (int trial = 1; trial <= kTrials; ++trial) {
     ScopedTempDir copy;
     copy_database(base.path(), copy.path());
-    const long delay = std::uniform_int_distribution<long>(0, longest_delay_us)(random);
+    const long delay = random.between(0, longest_delay_us);
     Started child = start_repair(copy.data_directory());
     ASSERT_TRUE(wait_for(child, 's')) << "trial " << trial;
     std::this_thread::sleep_for(std::chrono::microseconds(delay));

@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <iostream>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -16,8 +15,10 @@
 #include "flow/program_flow.h"
 #include "testing/change_audit.h"
 #include "testing/memory_file_system.h"
+#include "testing/recording_file_system.h"
 #include "testing/reliability_support.h"
 #include "testing/scripted_backend.h"
+#include "testing/test_random.h"
 #include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel {
@@ -41,22 +42,20 @@ class StreamBackend : public ScriptedBackend {
   }
 };
 
-// Counts the passes that start: the move pass opens MARR2.DAT by that name,
-// the county pass as marr2.dat.
-class PassCounter : public FileSystem {
- public:
-  explicit PassCounter(FileSystem& base) : base_(base) {}
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    if (path.ends_with(kMarriageFileName)) ++moves;
-    if (path.ends_with("marr2.dat")) ++counties;
-    return base_.open(path, mode, file);
-  }
-  int check_writable(const std::string& path) override { return base_.check_writable(path); }
+// The passes that started in a run through `files`: the move pass opens
+// MARR2.DAT by that name, the county pass as marr2.dat.
+struct Passes {
   long moves = 0, counties = 0;
-
- private:
-  FileSystem& base_;
 };
+Passes passes_in(const RecordingFileSystem& files) {
+  Passes passes;
+  for (const IoEvent& e : files.events()) {
+    if (e.kind != IoKind::kOpen) continue;
+    if (files.path_of(e).ends_with(kMarriageFileName)) ++passes.moves;
+    if (files.path_of(e).ends_with("marr2.dat")) ++passes.counties;
+  }
+  return passes;
+}
 
 // One token of a stream: a key, or a text typed key by key.
 struct Token {
@@ -118,25 +117,22 @@ std::vector<Token> token_table() {
 
 // Makes stream `seed`: between 20 and 400 tokens.
 std::vector<std::string> make_stream(std::uint32_t seed, const std::vector<Token>& table) {
-  std::mt19937 random(seed);
+  TestRandom random(seed);
   std::vector<int> weights;
   for (const Token& t : table) weights.push_back(t.weight);
-  std::discrete_distribution<std::size_t> pick(weights.begin(), weights.end());
-  std::uniform_int_distribution<int> length(20, 400);
-  std::uniform_int_distribution<int> any_byte(1, 255);
   std::vector<std::string> keys = {" "};  // past the banner
-  const int tokens = length(random);
-  for (int i = 0; i < tokens; ++i) {
+  const long tokens = random.between(20, 400);
+  for (long i = 0; i < tokens; ++i) {
     // Now and then a byte of any value, extended keys with any scan code.
-    if (random() % 50 == 0) {
-      keys.emplace_back(1, static_cast<char>(any_byte(random)));
+    if (random.one_in(50)) {
+      keys.emplace_back(1, static_cast<char>(random.between(1, 255)));
       continue;
     }
-    if (random() % 80 == 0) {
-      keys.push_back(std::string(1, '\0') + static_cast<char>(any_byte(random)));
+    if (random.one_in(80)) {
+      keys.push_back(std::string(1, '\0') + static_cast<char>(random.between(1, 255)));
       continue;
     }
-    const Token& t = table[pick(random)];
+    const Token& t = table[random.weighted(weights)];
     keys.insert(keys.end(), t.keys.begin(), t.keys.end());
   }
   return keys;
@@ -189,7 +185,7 @@ TEST(RandomKeysTest, NoStreamCrashesOrSpinsAndEveryChangeIsOneARepairCanMake) {
       const std::string path = std::string(kDirectory) + "\\" + name;
       files.set_contents(path, sample.contents(path));
     }
-    PassCounter passes(files);
+    RecordingFileSystem recorder(files);
     const std::vector<std::string> stream = make_stream(seed, table);
     keys_fed += static_cast<long>(stream.size());
     // The program is started again, over the same files, for as long as the
@@ -200,7 +196,7 @@ TEST(RandomKeysTest, NoStreamCrashesOrSpinsAndEveryChangeIsOneARepairCanMake) {
     bool stream_left = true;
     while (stream_left) {
       ++runs;
-      Session session(console, passes);
+      Session session(console, recorder);
       try {
         run_program(session);
         // Only Ctrl+C in a line input ends a run with this row.
@@ -224,6 +220,7 @@ TEST(RandomKeysTest, NoStreamCrashesOrSpinsAndEveryChangeIsOneARepairCanMake) {
     EXPECT_TRUE(audit.clean()) << "stream " << seed << ":\n"
                                << audit.summary() << "keys: " << shown(stream);
     if (seen.names.byte_length() != before.names.byte_length()) ++grown;
+    const Passes passes = passes_in(recorder);
     move_passes += passes.moves;
     county_passes += passes.counties;
     for (const char* name : {kIndividualFileName, kMarriageFileName}) {

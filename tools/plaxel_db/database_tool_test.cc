@@ -8,28 +8,14 @@
 
 #include "platform/failure.h"
 #include "platform/posix_file_system.h"
+#include "plaxel_version.h"
 #include "testing/database_fixture.h"
 #include "testing/faulty_file_system.h"
+#include "testing/recording_file_system.h"
 #include "testing/scoped_temp_dir.h"
-#include "plaxel_version.h"
 
 namespace plaxel {
 namespace {
-
-// Forwards to another file system and remembers the mode of every open.
-class ModeRecorder : public FileSystem {
- public:
-  explicit ModeRecorder(FileSystem& base) : base_(base) {}
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    modes.push_back(mode);
-    return base_.open(path, mode, file);
-  }
-  int check_writable(const std::string& path) override { return base_.check_writable(path); }
-  std::vector<OpenMode> modes;
-
- private:
-  FileSystem& base_;
-};
 
 struct Outcome {
   int status;
@@ -160,12 +146,12 @@ TEST_F(DatabaseToolTest, ADatabaseHeldForWritingIsNotRead) {
   for (const char* name : {kIndividualFileName, kMarriageFileName, kNameFileName}) {
     std::unique_ptr<File> repair;
     ASSERT_EQ(posix_.open(dir_.data_directory() + name, OpenMode::kReadWrite, &repair), 0);
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"places", held},
-             {"places", "--all", held},
-             {"check", held},
-             {"diff", held, other.path()},
-             {"diff", other.path(), held}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"places", held},
+                                               {"places", "--all", held},
+                                               {"check", held},
+                                               {"diff", held, other.path()},
+                                               {"diff", other.path(), held}}) {
       Outcome o = run(args);
       EXPECT_EQ(o.status, kToolError) << name << " held, " << args[0];
       EXPECT_EQ(o.out, "") << name << " held, " << args[0];
@@ -298,8 +284,7 @@ TEST_F(DatabaseToolTest, NoSubcommandChangesAnyFile) {
   };
   std::vector<Saved> before[2] = {save(dir_), save(other)};
 
-  FaultyFileSystem counting(posix_);
-  ModeRecorder recorder(counting);
+  RecordingFileSystem recorder(posix_);
   const std::vector<std::vector<std::string>> commands = {
       {"places", dir_.path()}, {"places", "--all", other.path()},   {"check", dir_.path()},
       {"check", other.path()}, {"diff", dir_.path(), other.path()},
@@ -308,10 +293,14 @@ TEST_F(DatabaseToolTest, NoSubcommandChangesAnyFile) {
     Outcome o = plaxel::run(recorder, args);
     EXPECT_NE(o.status, kToolError) << args[0] << ": " << o.err;
   }
-  EXPECT_EQ(recorder.modes.size(), 18u);  // three files per directory read
-  for (OpenMode mode : recorder.modes) EXPECT_EQ(mode, OpenMode::kReadShared);
-  EXPECT_EQ(counting.calls(FileOperation::kWrite), 0);
-  EXPECT_EQ(counting.calls(FileOperation::kSync), 0);
+  EXPECT_EQ(recorder.count(IoKind::kOpen), 18);  // three files per directory read
+  for (const IoEvent& e : recorder.events()) {
+    if (e.kind != IoKind::kOpen) continue;
+    EXPECT_EQ(e.mode, OpenMode::kReadShared) << recorder.path_of(e);
+  }
+  EXPECT_EQ(recorder.count(IoKind::kWrite), 0);
+  EXPECT_EQ(recorder.count(IoKind::kOverwrite), 0);
+  EXPECT_EQ(recorder.count(IoKind::kSync), 0);
 
   const ScopedTempDir* dirs[2] = {&dir_, &other};
   for (int d = 0; d < 2; ++d) {
