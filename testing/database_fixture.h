@@ -103,9 +103,7 @@ class DatabaseFixture {
   }
   static void put16(std::vector<std::uint8_t>& bytes, long n, int length, int position,
                     unsigned value) {
-    std::size_t at = static_cast<std::size_t>(n - 1) * length + position - 1;
-    bytes[at] = static_cast<std::uint8_t>(value & 0xFF);
-    bytes[at + 1] = static_cast<std::uint8_t>(value >> 8);
+    store_uint16(bytes, static_cast<std::size_t>(n - 1) * length + position - 1, value);
   }
   static void set_place(std::vector<std::uint8_t>& bytes, long n, int length, int place,
                         const PlaceLevels& levels) {

@@ -99,6 +99,11 @@ void ConsoleScreen::print_line(std::string_view text) {
   present_if_due();
 }
 
+void ConsoleScreen::print_line_at(int row, int column, std::string_view text) {
+  locate(row, column);
+  print_line(text);
+}
+
 void ConsoleScreen::print_number(long value, bool line_end_wanted) {
   char digits[24];
   unsigned long magnitude =

@@ -35,6 +35,8 @@ class ConsoleScreen {
   void print(std::string_view text);
   // Writes text, then a line end.
   void print_line(std::string_view text = {});
+  // Moves the cursor to row, column and writes text and a line end there.
+  void print_line_at(int row, int column, std::string_view text);
   // Writes a sign position (blank or "-"), the digits and one trailing blank.
   void print_number(long value, bool line_end);
   // Writes text as rows of at most 80 columns from column 1, broken at

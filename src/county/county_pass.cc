@@ -31,11 +31,6 @@ constexpr int kProgressRows[] = {kCountyIndividualRow, kCountyMarriageRow};
 
 int first_query_row(int progress_row) { return progress_row + 2; }
 
-void write_at(ConsoleScreen& c, int row, int column, std::string_view text) {
-  c.locate(row, column);
-  c.print_line(text);
-}
-
 // Rows that `length` characters and a line end take from column 1.
 int rows_taken(std::size_t length) {
   if (length == 0) return 1;
@@ -62,14 +57,14 @@ class CountySteps : public PassSteps {
   void begin_phase(std::size_t phase) override {
     if (phase == 0) {
       console_.clear();
-      write_at(console_, 5, 28, "******  STANDBY  *******");
-      write_at(console_, 7, 24, "Inserting County Name \"" + request_.county_word + "\"");
-      write_at(console_, 8, 24,
-               "Between \"" + request_.city_word + "\" and \"" + request_.state_word + "\"");
-      write_at(console_, kCountyIndividualRow, 24, "Checking/Correcting RIN# ");
+      console_.print_line_at(5, 28, "******  STANDBY  *******");
+      console_.print_line_at(7, 24, "Inserting County Name \"" + request_.county_word + "\"");
+      console_.print_line_at(
+          8, 24, "Between \"" + request_.city_word + "\" and \"" + request_.state_word + "\"");
+      console_.print_line_at(kCountyIndividualRow, 24, "Checking/Correcting RIN# ");
     } else {
       // The individuals' row keeps its last record number.
-      write_at(console_, kCountyMarriageRow, 23, "Checking/Correcting MRIN# ");
+      console_.print_line_at(kCountyMarriageRow, 23, "Checking/Correcting MRIN# ");
     }
   }
 

@@ -41,11 +41,12 @@ void scan_file(const Database& db, const char* name, int record_length, std::spa
           statement);
     if (done < bytes) throw Failure(code::kDeviceIo, statement);  // the file shrank meanwhile
     for (long i = 0; i < count; ++i) {
-      const std::uint8_t* record = chunk.data() + static_cast<std::size_t>(i) * record_length;
+      const auto record = std::span<const std::uint8_t>(chunk).subspan(
+          static_cast<std::size_t>(i) * record_length, static_cast<std::size_t>(record_length));
       for (std::size_t p = 0; p < places.size(); ++p) {
         for (int level = 1; level <= kPlaceLevels; ++level) {
-          const int at = level_position(places[p], level) - 1;
-          const long value = record[at] | record[at + 1] << 8;
+          const long value =
+              load_uint16(record, static_cast<std::size_t>(level_position(places[p], level) - 1));
           if (value < first || value > last) continue;
           if (use->places++ == 0) {
             use->marriage = marriage;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "database/record_layout.h"
 #include "platform/failure.h"
 
 namespace plaxel {
@@ -110,8 +111,7 @@ void RecordFile::put(long n, int statement) {
 unsigned RecordFile::read_uint16(int position, int statement) const {
   require_open(statement);
   require_range(position, 2, statement);
-  return static_cast<unsigned>(buffer_[position - 1]) | static_cast<unsigned>(buffer_[position])
-                                                            << 8;
+  return load_uint16(buffer_, static_cast<std::size_t>(position - 1));
 }
 
 int RecordFile::read_int16(int position, int statement) const {
@@ -123,9 +123,8 @@ void RecordFile::write_int16(int position, long value, int statement) {
   require_open(statement);
   require_range(position, 2, statement);
   if (value < -32768 || value > 65535) throw Failure(code::kOverflow, statement);
-  auto u = static_cast<unsigned>(value & 0xFFFF);
-  buffer_[position - 1] = static_cast<std::uint8_t>(u & 0xFF);
-  buffer_[position] = static_cast<std::uint8_t>(u >> 8);
+  store_uint16(buffer_, static_cast<std::size_t>(position - 1),
+               static_cast<unsigned>(value & 0xFFFF));
 }
 
 std::string RecordFile::read_bytes(int position, int count, int statement) const {

@@ -4,7 +4,21 @@
 #ifndef PLAXEL_DATABASE_RECORD_LAYOUT_H_
 #define PLAXEL_DATABASE_RECORD_LAYOUT_H_
 
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
 namespace plaxel {
+
+// The 16-bit little-endian value at 0-based `offset` of `bytes`, and storing
+// one there (its low 16 bits); the two bytes must lie within `bytes`.
+constexpr unsigned load_uint16(std::span<const std::uint8_t> bytes, std::size_t offset) {
+  return static_cast<unsigned>(bytes[offset]) | static_cast<unsigned>(bytes[offset + 1]) << 8;
+}
+constexpr void store_uint16(std::span<std::uint8_t> bytes, std::size_t offset, unsigned value) {
+  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
+  bytes[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
+}
 
 inline constexpr char kIndividualFileName[] = "INDIV2.DAT";
 inline constexpr char kMarriageFileName[] = "MARR2.DAT";

@@ -20,11 +20,6 @@ constexpr char kEsc = 27;
 // How long the banner waits between repaints of its last rows.
 constexpr auto kBannerRepaint = std::chrono::milliseconds(250);
 
-void write_at(ConsoleScreen& c, int row, int column, std::string_view text) {
-  c.locate(row, column);
-  c.print_line(text);
-}
-
 // The statement of a step as a whole, for a failure that no single call in it
 // reports (out of memory). Steps are numbered in program order; none is 640.
 int statement_of(Next step) {
@@ -144,13 +139,13 @@ Next show_banner(Session& session) {
   reset_flow_state(session);
   ConsoleScreen& c = session.console;
   c.clear();
-  write_at(c, 2, 30, "PLAXEL ");
-  write_at(c, 3, 25, "Version 2.3a, 6 Dec 1995 ");
-  write_at(c, 4, 15, "Place name repair for PAF 2.x databases");
-  write_at(c, 6, 15, "Moves PAF names between place name levels");
+  c.print_line_at(2, 30, "PLAXEL ");
+  c.print_line_at(3, 25, "Version 2.3a, 6 Dec 1995 ");
+  c.print_line_at(4, 15, "Place name repair for PAF 2.x databases");
+  c.print_line_at(6, 15, "Moves PAF names between place name levels");
   for (;;) {
-    write_at(c, 7, 17, "with possible name change during move.");
-    write_at(c, 9, 20, "Press any key to continue...");
+    c.print_line_at(7, 17, "with possible name change during move.");
+    c.print_line_at(9, 20, "Press any key to continue...");
     std::string k = c.wait_key_for(kBannerRepaint);
     if (k.empty()) continue;
     return k == std::string(1, kEsc) ? Next::kEnd : Next::kDirectoryPrompt;

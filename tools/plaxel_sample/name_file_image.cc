@@ -9,15 +9,6 @@
 
 namespace plaxel {
 
-namespace {
-
-void put16(std::vector<std::uint8_t>& bytes, std::size_t offset, long value) {
-  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
-}  // namespace
-
 NameFileImage::NameFileImage(std::span<const std::string> words) {
   record_of_.assign(words.size(), 0);
   if (words.empty()) return;
@@ -91,9 +82,11 @@ NameFileImage::NameFileImage(std::span<const std::string> words) {
     std::size_t base = static_cast<std::size_t>(r - 1) * kNameLength;
     const std::string& word = words[by_time[static_cast<std::size_t>(r - 2)]];
     // Links hold name numbers: the record number less one, 0 for none.
-    put16(bytes_, base + kLeftLink - 1, left[r] == 0 ? 0 : left[r] - 1);
+    store_uint16(bytes_, base + kLeftLink - 1,
+                 static_cast<unsigned>(left[r] == 0 ? 0 : left[r] - 1));
     std::copy(word.begin(), word.end(), bytes_.begin() + static_cast<long>(base) + kNameText - 1);
-    put16(bytes_, base + kRightLink - 1, right[r] == 0 ? 0 : right[r] - 1);
+    store_uint16(bytes_, base + kRightLink - 1,
+                 static_cast<unsigned>(right[r] == 0 ? 0 : right[r] - 1));
   }
 }
 

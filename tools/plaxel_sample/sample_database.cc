@@ -45,11 +45,6 @@ std::string path_in(const std::string& directory, std::string_view file_name) {
   return directory + "/" + std::string(file_name);
 }
 
-void put16(std::vector<std::uint8_t>& bytes, std::size_t offset, long value) {
-  bytes[offset] = static_cast<std::uint8_t>(value & 0xFF);
-  bytes[offset + 1] = static_cast<std::uint8_t>((value >> 8) & 0xFF);
-}
-
 void write_file(FileSystem& fs, const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::unique_ptr<File> file;
   int result = fs.open(path, OpenMode::kReadWrite, &file);
@@ -66,7 +61,7 @@ class RecordImage {
         bytes_(static_cast<std::size_t>(data_records + 1) * static_cast<std::size_t>(record_length),
                0) {
     // Header: the data record count; the program never reads it.
-    put16(bytes_, 0, data_records);
+    store_uint16(bytes_, 0, static_cast<unsigned>(data_records));
   }
 
   // Byte offset of 1-based `position` in record `record`.
@@ -74,7 +69,9 @@ class RecordImage {
     return static_cast<std::size_t>(record - 1) * static_cast<std::size_t>(length_) +
            static_cast<std::size_t>(position - 1);
   }
-  void set16(long record, int position, long value) { put16(bytes_, at(record, position), value); }
+  void set16(long record, int position, long value) {
+    store_uint16(bytes_, at(record, position), static_cast<unsigned>(value));
+  }
   void set8(long record, int position, long value) {
     bytes_[at(record, position)] = static_cast<std::uint8_t>(value & 0xFF);
   }
