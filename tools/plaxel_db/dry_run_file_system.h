@@ -33,6 +33,8 @@ class DryRunFileSystem : public FileSystem {
   // missing one (53) is refused too for reading, and made empty in memory
   // for reading and writing. Nothing below is ever written or created.
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  // Asks the file system below: a dry run tells what the real run would meet.
+  int check_writable(const std::string& path) override { return base_.check_writable(path); }
 
   // Bytes held in memory for written files, for tests of what a dry run
   // costs.

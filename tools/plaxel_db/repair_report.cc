@@ -23,26 +23,6 @@ PlaceLevels levels_in(std::span<const std::uint8_t> bytes, const PlaceSlot& slot
   return levels;
 }
 
-// diff's line for one changed place.
-std::string place_line(const DatabaseSnapshot& names, const PlaceChangeRecorder::Change& change) {
-  return std::string(1, change.slot->kind) + ' ' + std::to_string(change.record - 1) + ' ' +
-         std::string(change.slot->event) + "  " +
-         joined_place(place_words(names, change.before)) + " -> " +
-         joined_place(place_words(names, change.after));
-}
-
-// diff's closing line.
-std::string changed_places(const std::array<long, 5>& per_slot) {
-  std::string line = "Changed places:";
-  long total = 0;
-  for (std::size_t s = 0; s < std::size(kPlaceSlots); ++s) {
-    line += (s == 0 ? " " : ", ") + std::string(kPlaceSlots[s].event) + ' ' +
-            std::to_string(per_slot[s]);
-    total += per_slot[s];
-  }
-  return line + "; " + std::to_string(total) + " in all";
-}
-
 }  // namespace
 
 void PlaceChangeRecorder::before_write(const RecordFile& file, long record,
@@ -82,15 +62,18 @@ void write_repair_report(std::ostream& out, const DatabaseSnapshot& names,
                          const std::vector<AddedName>& added, bool dry_run) {
   std::array<long, 5> per_slot{};
   for (const PlaceChangeRecorder::Change& change : changes) {
-    out << place_line(names, change) << '\n';
+    out << place_change_line(*change.slot, change.record, shown_place(names, change.before),
+                             shown_place(names, change.after))
+        << '\n';
     ++per_slot[static_cast<std::size_t>(change.slot - kPlaceSlots)];
   }
   out << (dry_run ? kWouldBeAddedTitle : kAddedTitle) << added.size() << '\n';
   for (const AddedName& name : added) {
-    out << "  " << name.record - 1 << ' ' << display_text(name.word)
+    // As diff lists an added word.
+    out << "  " << name.record - 1 << " \"" << display_text(name.word) << '"'
         << (dry_run ? kWouldBeAdded : "") << '\n';
   }
-  out << changed_places(per_slot) << '\n';
+  out << changed_places_line(per_slot) << '\n';
 }
 
 }  // namespace plaxel

@@ -5,6 +5,7 @@
 
 #include "county/county_dialogue.h"
 #include "county/county_names.h"
+#include "database/level_scan.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
 #include "move/move_names.h"
@@ -16,22 +17,9 @@ namespace plaxel {
 
 namespace {
 
-// A dry run reads the files with this mode: it takes no lock of its own
-// until the file system has a shared one.
-constexpr OpenMode kDryRunReading = OpenMode::kReadOnly;
-
-// Whether `path` can be opened for writing, or created when missing,
-// without creating anything: 0, or the code the open would fail with. An
-// existing file is opened for reading and writing, which changes nothing; a
-// missing one is taken as creatable. Locks are not this check's: code 70 is
-// left to the lock probe.
-int writable(FileSystem& fs, const std::string& path) {
-  std::unique_ptr<File> probe;
-  if (fs.open(path, OpenMode::kReadOnly, &probe) != 0) return 0;
-  probe.reset();
-  const int result = fs.open(path, OpenMode::kReadWrite, &probe);
-  return result == code::kPermissionDenied ? 0 : result;
-}
+// A dry run reads the files under the shared lock, held until it ends: no
+// program repairs the database while the dry run computes what it would do.
+constexpr OpenMode kDryRunReading = OpenMode::kReadShared;
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string shown_word(std::string_view stored) { return quoted(cp437_to_utf8(stored)); }
@@ -93,48 +81,19 @@ void collect_added(std::span<const NameLookup> lookups, const NamePlan& plan,
   for (std::size_t i : plan.additions) added->push_back({plan.records[i], std::string(lookups[i].word)});
 }
 
-// The first place of `kind` whose levels hold a name number from `low` to
-// `high`, and how many do.
-struct HeldNumbers {
-  long places = 0;
-  const PlaceSlot* slot = nullptr;
-  long record = 0;
-  int level = 0;
-};
-
-void find_held_numbers(FileSystem& fs, const std::string& path, char kind, int length,
-                       unsigned low, unsigned high, int statement, HeldNumbers* held) {
+// The whole name file as it stands, read through a file opened for reading
+// only: the repair holds it for writing itself.
+RecordSnapshot read_names(FileSystem& fs, const std::string& path, int statement) {
   std::unique_ptr<File> file;
-  const int opened = fs.open(path, OpenMode::kReadOnly, &file);
-  if (opened == code::kFileNotFound) return;  // a missing file holds no place
-  if (opened != 0) throw Failure(opened, statement);
-  std::uint64_t size = 0;
-  if (int result = file->size(&size)) throw Failure(result, statement);
-  const long count = static_cast<long>(size / static_cast<std::uint64_t>(length));
-  constexpr long kBlock = 4096;  // records read at once
-  std::vector<std::uint8_t> block(static_cast<std::size_t>(kBlock * length));
-  for (long first = 2; first <= count; first += kBlock) {
-    const long last = std::min(count, first + kBlock - 1);
-    const std::size_t want = static_cast<std::size_t>((last - first + 1) * length);
-    std::size_t done = 0;
-    if (int result = file->read_at(static_cast<std::uint64_t>(first - 1) * length, block.data(),
-                                   want, &done))
-      throw Failure(result, statement);
-    if (done != want) throw Failure(code::kDeviceIo, statement);
-    for (long r = first; r <= last; ++r) {
-      const std::uint8_t* record = block.data() + (r - first) * length;
-      for (const PlaceSlot& slot : kPlaceSlots) {
-        if (slot.kind != kind) continue;
-        for (int level = 1; level <= kPlaceLevels; ++level) {
-          const int at = level_position(slot.position, level) - 1;
-          const unsigned n = record[at] | static_cast<unsigned>(record[at + 1]) << 8;
-          if (n < low || n > high) continue;
-          if (held->places++ == 0) *held = {1, &slot, r, level};
-          break;
-        }
-      }
-    }
-  }
+  if (int result = fs.open(path, OpenMode::kReadOnly, &file)) throw Failure(result, statement);
+  std::uint64_t length = 0;
+  if (int result = file->size(&length)) throw Failure(result, statement);
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  std::size_t done = 0;
+  if (int result = file->read_at(0, bytes.data(), bytes.size(), &done))
+    throw Failure(result, statement);
+  bytes.resize(done);
+  return RecordSnapshot(kNameLength, std::move(bytes));
 }
 
 }  // namespace
@@ -174,7 +133,7 @@ int RepairRunner::open() {
 
   const char* files[] = {kIndividualFileName, kMarriageFileName, kNameFileName};
   for (const char* name : files) {
-    if (int result = writable(disk_, db_.path_of(name))) {
+    if (int result = disk_.check_writable(db_.path_of(name))) {
       err_ << "plaxel-db: " << db_.path_of(name) << ": cannot be written (" << code_text(result)
            << "); nothing has been changed\n";
       return kToolError;
@@ -268,33 +227,22 @@ bool RepairRunner::resolve(const RepairRequest& request, const std::string& wher
 
 int RepairRunner::check_held_numbers(const Resolved& resolved, const std::string& where) {
   if (resolved.added.empty()) return kToolOk;
-  unsigned low = 0xFFFF, high = 0;
+  long first = resolved.added.front().record - 1, last = first;
   for (const AddedName& name : resolved.added) {
-    low = std::min(low, static_cast<unsigned>(name.record - 1));
-    high = std::max(high, static_cast<unsigned>(name.record - 1));
+    first = std::min(first, name.record - 1);
+    last = std::max(last, name.record - 1);
   }
-  HeldNumbers held;
-  find_held_numbers(db_.fs, db_.path_of(kIndividualFileName), 'I', kIndividualLength, low, high,
-                    stmt::kRepairReadIndividuals, &held);
-  HeldNumbers in_marriages;
-  find_held_numbers(db_.fs, db_.path_of(kMarriageFileName), 'M', kMarriageLength, low, high,
-                    stmt::kRepairReadMarriages, &in_marriages);
-  if (held.places == 0) {
-    held = in_marriages;
-  } else {
-    held.places += in_marriages.places;
-  }
-  if (held.places == 0) return kToolOk;
-  return refuse(where, std::to_string(held.places) +
-                           (held.places == 1 ? " place holds a name number" : " places hold name numbers") +
-                           " that no word has yet and that the words to be added would take (the "
-                           "first: " +
-                           std::string(1, held.slot->kind) + ' ' + std::to_string(held.record - 1) +
-                           ' ' + std::string(held.slot->event) + ", level " +
-                           std::to_string(held.level) +
-                           "), so the new words would show there; nothing has been changed. Run "
-                           "plaxel-db check " +
-                           shown_directory() + " to see them.");
+  const LevelUse use = find_levels_holding(db_, first, last, stmt::kRepairScanLevels);
+  if (use.places == 0) return kToolOk;
+  // The dialogue's words.
+  return refuse(where, std::to_string(use.places) +
+                           (use.places == 1 ? " place holds" : " places hold") +
+                           " a name number that no word of NAME2.DAT has yet and that a word "
+                           "added now would take (the first: " +
+                           (use.marriage ? "MRIN " : "RIN ") + std::to_string(use.number) + " " +
+                           event_name(use) + " level " + std::to_string(use.level) +
+                           "); nothing has been changed. Run plaxel-db check " +
+                           shown_directory() + " to see where.");
 }
 
 void RepairRunner::carry_out(const RepairRequest& request, ReplacementQuestion* question,
@@ -351,8 +299,7 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   carry_out(request, question.get(), &added);
 
   DatabaseSnapshot after;
-  after.names = RecordSnapshot::read(db_.fs, db_.path_of(kNameFileName), kNameLength,
-                                     stmt::kRepairReportNames);
+  after.names = read_names(db_.fs, db_.path_of(kNameFileName), stmt::kRepairReportNames);
   write_repair_report(out_, after, recorder_.changes(), added, dry_run_);
   return kToolOk;
 }
@@ -361,25 +308,24 @@ void RepairRunner::close() { db_.close_files(stmt::kRepairOpenNames); }
 
 std::string RepairRunner::describe(const Failure& failure) const {
   const PassPosition& pass = db_.pass;
-  std::string where;
+  std::string where, left;
   if (pass.in_pass) {
     where = db_.path_of(pass.file_name);
     if (pass.record > 0) where += ", record " + std::to_string(pass.record);
+    left = dry_run_ ? "; the dry run stopped there, nothing has been written"
+                    : "; the repair stopped there: the records before it are repaired, the rest "
+                      "are not";
   }
   if (failure.is_end_request()) {
     return "interrupted" + (where.empty() ? std::string() : " at " + where) +
-           "; the records before it are repaired, the rest are not";
+           (left.empty() ? std::string("; nothing has been written") : left);
   }
-  if (pass.in_pass) {
-    return where + ": " + code_text(failure.code()) + " (statement " +
-           std::to_string(failure.statement()) +
-           "); the repair stopped there: the records before it are repaired, the rest are not";
-  }
-  const char* file = kNameFileName;
-  if (failure.statement() == stmt::kRepairReadIndividuals) file = kIndividualFileName;
-  if (failure.statement() == stmt::kRepairReadMarriages) file = kMarriageFileName;
-  return db_.path_of(file) + ": " + code_text(failure.code()) + " (statement " +
-         std::to_string(failure.statement()) + ")";
+  const std::string what = code_text(failure.code()) + " (statement " +
+                           std::to_string(failure.statement()) + ")";
+  if (pass.in_pass) return where + ": " + what + left;
+  if (failure.statement() == stmt::kRepairScanLevels)
+    return shown_directory() + ": INDIV2.DAT or MARR2.DAT: " + what;
+  return db_.path_of(kNameFileName) + ": " + what;
 }
 
 }  // namespace plaxel

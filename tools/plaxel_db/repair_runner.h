@@ -35,8 +35,7 @@ namespace plaxel {
 namespace stmt {
 inline constexpr int kRepairOpenNames = 7200;
 inline constexpr int kRepairPlanNames = 7240;
-inline constexpr int kRepairReadIndividuals = 7280;
-inline constexpr int kRepairReadMarriages = 7320;
+inline constexpr int kRepairScanLevels = 7280;
 inline constexpr int kRepairReportNames = 7360;
 inline constexpr int kRepairConsoleKey = 7400;
 }  // namespace stmt
