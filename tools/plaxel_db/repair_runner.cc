@@ -28,7 +28,7 @@ std::string shown_word(std::string_view stored) { return quoted(cp437_to_utf8(st
 std::string code_text(int failure_code) {
   switch (failure_code) {
     case code::kFileNotFound:
-      return "no such file";
+      return "no such file, or not a regular file";
     case code::kPathNotFound:
       return "no such directory";
     case code::kPathFileAccess:
@@ -100,6 +100,7 @@ RecordSnapshot read_names(FileSystem& fs, const std::string& path, int statement
 
 struct RepairRunner::Resolved {
   std::vector<AddedName> added;  // as resolving on the copy added them
+  std::string dropped;           // the lines that tell the pairs dropped
 };
 
 RepairRunner::RepairRunner(FileSystem& fs, std::string directory, bool dry_run,
@@ -128,7 +129,9 @@ int RepairRunner::open() {
     return kToolError;
   }
   if (bytes.empty()) bytes = ".";
-  if (bytes.back() != '/' && bytes.back() != '\\') bytes += '/';
+  // Joined as the directory is written: "C:\PAF" takes a backslash.
+  const bool dos = bytes.find('\\') != std::string::npos && bytes.find('/') == std::string::npos;
+  if (bytes.back() != '/' && bytes.back() != '\\') bytes += dos ? '\\' : '/';
   db_.directory = bytes;
 
   const char* files[] = {kIndividualFileName, kMarriageFileName, kNameFileName};
@@ -215,9 +218,9 @@ bool RepairRunner::resolve(const RepairRequest& request, const std::string& wher
     for (int i = 0; i < run.pair_count; ++i) {
       const MovePair& pair = run.pairs[static_cast<std::size_t>(i)];
       if (pair.from_record != 0) continue;
-      err_ << "plaxel-db: " << where << shown_word(pair.from_word)
-           << " not found in NAME2.DAT; the pair " << shown_word(pair.from_word + "," + pair.to_word)
-           << " is dropped\n";
+      resolved->dropped += "plaxel-db: " + where + shown_word(pair.from_word) +
+                           " not found in NAME2.DAT; the pair " +
+                           shown_word(pair.from_word + "," + pair.to_word) + " is dropped\n";
     }
     add_move_names(names, planned, run);
     collect_added(planned.lookup, planned.plan, &resolved->added);
@@ -293,6 +296,8 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   Resolved resolved;
   if (!resolve(request, where, &resolved)) return kToolRefused;
   if (int refused = check_held_numbers(resolved, where)) return refused;
+  // Told only of a request that goes on: a refused one changes nothing.
+  err_ << resolved.dropped;
 
   recorder_.clear();
   std::vector<AddedName> added;
