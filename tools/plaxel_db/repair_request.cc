@@ -151,6 +151,8 @@ std::string parse_county(const std::vector<std::string>& operands, const std::st
 
 bool utf8_to_cp437(std::string_view text, std::string* bytes, std::string* mistake) {
   bytes->clear();
+  // The last character, while a mark may still follow it; 0 when none may.
+  char32_t letter = 0;
   std::size_t i = 0;
   while (i < text.size()) {
     const std::size_t start = i;
@@ -163,6 +165,15 @@ bool utf8_to_cp437(std::string_view text, std::string* bytes, std::string* mista
       *mistake = "holds a control character";
       return false;
     }
+    // A letter and a combining mark after it, as some systems write "é",
+    // are the code page's accented letter where it has one.
+    if (*cp >= 0x300 && *cp <= 0x36F && letter != 0) {
+      if (std::optional<unsigned char> composed = cp437_compose(letter, *cp)) {
+        bytes->back() = static_cast<char>(*composed);
+        letter = 0;
+        continue;
+      }
+    }
     std::optional<unsigned char> byte = unicode_to_cp437(*cp);
     if (!byte) {
       *mistake = "the character " + shown(text.substr(start, i - start)) +
@@ -170,6 +181,7 @@ bool utf8_to_cp437(std::string_view text, std::string* bytes, std::string* mista
       return false;
     }
     bytes->push_back(static_cast<char>(*byte));
+    letter = *cp;
   }
   return true;
 }

@@ -15,11 +15,13 @@ RepairRequest parsed(const char* command, const Words& words) {
 
 TEST(RepairRequestTest, PairsSplitAsTheDialogueSplitsATypedLine) {
   RepairRequest r = parsed("move", {"3,4", "USA,USA", "  Salt Lake, Salt Lake City Co.,X",
-                                    ",Nowhere", "a,b,c", "Z\xc3\xbcrich,Z\xc3\xbcrich"});
+                                    ",Nowhere", "a,b,c", "Z\xc3\xbcrich,Z\xc3\xbcrich",
+                                    // e and a combining acute: e acute, byte 0x82
+                                    "Cafe\xcc\x81,Caf\xc3\xa9"});
   EXPECT_EQ(r.kind, RepairRequest::Kind::kMove);
   EXPECT_EQ(r.from_level, 3);
   EXPECT_EQ(r.to_level, 4);
-  ASSERT_EQ(r.pairs.size(), 5u);
+  ASSERT_EQ(r.pairs.size(), 6u);
   EXPECT_EQ(r.pairs[0].from_word, "USA");
   EXPECT_EQ(r.pairs[0].to_word, "USA");
   // Leading blanks kept on both sides; the word to enter cut to 16.
@@ -33,6 +35,8 @@ TEST(RepairRequestTest, PairsSplitAsTheDialogueSplitsATypedLine) {
   // Held in code page 437: u with diaeresis is byte 0x81.
   EXPECT_EQ(r.pairs[4].from_word, "Z\x81rich");
   EXPECT_EQ(r.pairs[4].to_word, "Z\x81rich");
+  EXPECT_EQ(r.pairs[5].from_word, "Caf\x82");
+  EXPECT_EQ(r.pairs[5].to_word, "Caf\x82");
   EXPECT_FALSE(r.exclusions.birth || r.exclusions.christening || r.exclusions.death ||
                r.exclusions.burial);
 }
@@ -96,6 +100,10 @@ TEST(RepairRequestTest, MistakesAreNamedInOneLine) {
       {"move", {"3,4", "A,\xc3"}, "\"A,\xc3\": not UTF-8 text"},
       {"move", {"3,4", "A,\xc0\xa0"}, "\"A,\xc0\xa0\": not UTF-8 text"},
       {"move", {"3,4", "A,B\tC"}, "\"A,B\tC\": holds a control character"},
+      // x has no accented form in the code page; a mark alone has none.
+      {"move", {"3,4", "A,x\xcc\x81"},
+       "\"A,x\xcc\x81\": the character \"\xcc\x81\" has no form in code page 437, the "
+       "character set of the database"},
       {"county", {"Boston", "Suffolk", "Massachusetts"},
        "county takes CITY COUNTY STATE and --level 2 or 3"},
       {"county", {"Boston", "Suffolk", "--level", "2"},
