@@ -102,7 +102,10 @@ TEST_F(TerminalQuestionTest, AsksAsTheDialogueDoesAndTakesOnlyYOrN) {
             "Do you want to replace Middlesex with Su\xc3\xbc" "folk ?  [Y/N] y\r\n");
   EXPECT_EQ(local_modes(), before);
 
-  // Keys typed ahead are answers too.
+  // Keys typed ahead are answers too (typed without echo, so that what the
+  // terminal shows is the question's alone).
+  modes.c_lflag &= static_cast<tcflag_t>(~ECHO);
+  ::tcsetattr(terminal_, TCSANOW, &modes);
   db_.pass = {true, "indiv2.dat", 10};
   type("n");
   EXPECT_FALSE(question.replace(db_.file2, 3, request_));
