@@ -1,5 +1,6 @@
 #include "tools/plaxel_db/repair_report.h"
 
+#include <algorithm>
 #include <array>
 #include <iterator>
 
@@ -11,14 +12,14 @@ namespace plaxel {
 namespace {
 
 // The levels of `slot`'s place in a record's bytes; bytes the record lacks
-// read as zero, as a record file reads them.
+// (the file ends inside it) read as zero, as a record file reads them.
 PlaceLevels levels_in(std::span<const std::uint8_t> bytes, const PlaceSlot& slot) {
+  std::array<std::uint8_t, kIndividualLength> record{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
   PlaceLevels levels{};
   for (int level = 1; level <= kPlaceLevels; ++level) {
-    const auto at = static_cast<std::size_t>(level_position(slot.position, level) - 1);
-    const unsigned low = at < bytes.size() ? bytes[at] : 0;
-    const unsigned high = at + 1 < bytes.size() ? bytes[at + 1] : 0;
-    levels[static_cast<std::size_t>(level - 1)] = low | high << 8;
+    levels[static_cast<std::size_t>(level - 1)] =
+        load_uint16(record, static_cast<std::size_t>(level_position(slot.position, level) - 1));
   }
   return levels;
 }
