@@ -184,9 +184,8 @@ class RequestMaker {
     const int policy = static_cast<int>(random_.between(1, 3));
     const char* policies[] = {"bypass", "overwrite", "ask"};
     Request request;
-    request.args = {"county",  kDirectory, utf8(city),
-                    utf8(county), utf8(state), "--level",
-                    std::to_string(level)};
+    request.args = {"county",    kDirectory, utf8(city),           utf8(county),
+                    utf8(state), "--level",  std::to_string(level)};
     if (policy != 1 || random_.chance(50)) {
       request.args.push_back("--policy");
       request.args.push_back(policies[policy - 1]);
@@ -273,8 +272,8 @@ TEST(CommandLineRepairsTest, RandomRequestsLeaveTheFilesAsTheDialogueLeavesThem)
   EXPECT_GT(asked, 20);
   EXPECT_GT(refused, 0);
   EXPECT_GT(changed, kDatabases);
-  std::cout << requests << " requests, " << pairs_over_ten << " with more than ten pairs, "
-            << asked << " county questions, " << refused << " refused\n";
+  std::cout << requests << " requests, " << pairs_over_ten << " with more than ten pairs, " << asked
+            << " county questions, " << refused << " refused\n";
 }
 
 TEST(CommandLineRepairsTest, TwentyFivePairsAreThreeDialogueRunsOfTenTenAndFive) {

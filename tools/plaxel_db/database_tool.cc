@@ -4,10 +4,10 @@
 #include <span>
 
 #include "platform/failure.h"
+#include "plaxel_version.h"
 #include "tools/plaxel_db/database_check.h"
 #include "tools/plaxel_db/database_diff.h"
 #include "tools/plaxel_db/database_snapshot.h"
-#include "plaxel_version.h"
 #include "tools/plaxel_db/place_listing.h"
 #include "tools/plaxel_db/repair_request.h"
 #include "tools/plaxel_db/repair_runner.h"

@@ -243,8 +243,8 @@ TEST_F(PlaxelDbProgramTest, TheCountyQueryIsAskedOnTheControllingTerminal) {
   if (!built("plaxel-sample")) GTEST_SKIP() << tool_path("plaxel-sample") << " is not built";
   ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("sample"))).status, 0);
   const std::string dir = data_.file("sample");
-  const std::string request = "county " + quoted(dir) +
-                              " Boston Suffolk Massachusetts --level 2 --policy ask";
+  const std::string request =
+      "county " + quoted(dir) + " Boston Suffolk Massachusetts --level 2 --policy ask";
   // setsid: a session of its own, with no controlling terminal.
   std::string line = "setsid -w " + quoted(tool_path("plaxel-db")) + " " + request + " >" +
                      quoted(scratch_.file("out")) + " 2>" + quoted(scratch_.file("err")) +
@@ -266,7 +266,7 @@ TEST_F(PlaxelDbProgramTest, TheCountyQueryIsAskedOnTheControllingTerminal) {
     const int out = ::open(scratch_.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     ::dup2(out, STDOUT_FILENO);
     const std::string program = tool_path("plaxel-db");
-    std::vector<std::string> args = {program, "county", dir, "Boston", "Suffolk",
+    std::vector<std::string> args = {program,         "county",  dir, "Boston",   "Suffolk",
                                      "Massachusetts", "--level", "2", "--policy", "ask"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
@@ -305,15 +305,15 @@ TEST_F(PlaxelDbProgramTest, TheCountyQueryIsAskedOnTheControllingTerminal) {
                        "Do you want to replace Middlesex with Suffolk ?  [Y/N] y\r\n"),
             std::string::npos)
       << shown;
-  EXPECT_NE(shown.find("plaxel-db: interrupted at " + dir + "/marr2.dat, record 91; the repair "
+  EXPECT_NE(shown.find("plaxel-db: interrupted at " + dir +
+                       "/marr2.dat, record 91; the repair "
                        "stopped there"),
             std::string::npos)
       << shown;
   // The first answer was carried out, the second was not.
   ToolRun places = db("places " + quoted(dir));
   EXPECT_NE(places.out.find("I\t90\tDEAT\tBoston\tSuffolk\tMassachusetts"), std::string::npos);
-  EXPECT_NE(places.out.find("I\t227\tCHR\tBoston\tMiddlesex\tMassachusetts"),
-            std::string::npos);
+  EXPECT_NE(places.out.find("I\t227\tCHR\tBoston\tMiddlesex\tMassachusetts"), std::string::npos);
 }
 
 }  // namespace

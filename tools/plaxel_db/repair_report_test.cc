@@ -97,8 +97,10 @@ TEST_F(RepairReportTest, TheReportIsDiffsLinesWithWouldBeWordsMarked) {
   write_repair_report(real, snapshot, {change}, added, false);
   write_repair_report(dry, snapshot, {change}, added, true);
   EXPECT_EQ(real.str(), place + "Words added to NAME2.DAT: 1\n  3 \"Suffolk\"\n" + summary);
-  EXPECT_EQ(dry.str(), place + "Words that would be added to NAME2.DAT: 1\n"
-                               "  3 \"Suffolk\" (would be added)\n" + summary);
+  EXPECT_EQ(dry.str(), place +
+                           "Words that would be added to NAME2.DAT: 1\n"
+                           "  3 \"Suffolk\" (would be added)\n" +
+                           summary);
 }
 
 }  // namespace

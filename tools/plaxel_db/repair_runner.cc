@@ -78,7 +78,8 @@ std::vector<MoveRequest> move_runs(const RepairRequest& request) {
 // The words added by a carried-out plan.
 void collect_added(std::span<const NameLookup> lookups, const NamePlan& plan,
                    std::vector<AddedName>* added) {
-  for (std::size_t i : plan.additions) added->push_back({plan.records[i], std::string(lookups[i].word)});
+  for (std::size_t i : plan.additions)
+    added->push_back({plan.records[i], std::string(lookups[i].word)});
 }
 
 // The whole name file as it stands, read through a file opened for reading
@@ -145,8 +146,7 @@ int RepairRunner::open() {
   std::unique_ptr<File> probe;
   if (int result = disk_.open(db_.path_of(kIndividualFileName), OpenMode::kReadOnly, &probe)) {
     err_ << "plaxel-db: "
-         << (result == code::kPathNotFound ? shown_directory()
-                                           : db_.path_of(kIndividualFileName))
+         << (result == code::kPathNotFound ? shown_directory() : db_.path_of(kIndividualFileName))
          << ": " << code_text(result) << '\n';
     return kToolError;
   }
@@ -244,15 +244,16 @@ int RepairRunner::check_held_numbers(const Resolved& resolved, const std::string
                            "added now would take (the first: " +
                            (use.marriage ? "MRIN " : "RIN ") + std::to_string(use.number) + " " +
                            event_name(use) + " level " + std::to_string(use.level) +
-                           "); nothing has been changed. Run plaxel-db check " +
-                           shown_directory() + " to see where.");
+                           "); nothing has been changed. Run plaxel-db check " + shown_directory() +
+                           " to see where.");
 }
 
 void RepairRunner::carry_out(const RepairRequest& request, ReplacementQuestion* question,
                              std::vector<AddedName>* added) {
   // The name file stays open from the first request on, as the dialogue
   // keeps it open through its pass: it is the database's lock.
-  if (!db_.file2.is_open()) db_.open_file2(name_file_of(request), kNameLength, stmt::kRepairOpenNames);
+  if (!db_.file2.is_open())
+    db_.open_file2(name_file_of(request), kNameLength, stmt::kRepairOpenNames);
   if (request.kind == RepairRequest::Kind::kCounty) {
     CountyRequest county = request.county;
     CountyNames planned = plan_county_names(db_.file2, county);
@@ -289,8 +290,8 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
     std::string why;
     question = questions_.open(db_, &why);
     if (!question)
-      return refuse(where, "--policy ask needs a terminal to ask on: " + why +
-                               "; nothing has been changed");
+      return refuse(
+          where, "--policy ask needs a terminal to ask on: " + why + "; nothing has been changed");
   }
 
   Resolved resolved;
@@ -325,8 +326,8 @@ std::string RepairRunner::describe(const Failure& failure) const {
     return "interrupted" + (where.empty() ? std::string() : " at " + where) +
            (left.empty() ? std::string("; nothing has been written") : left);
   }
-  const std::string what = code_text(failure.code()) + " (statement " +
-                           std::to_string(failure.statement()) + ")";
+  const std::string what =
+      code_text(failure.code()) + " (statement " + std::to_string(failure.statement()) + ")";
   if (pass.in_pass) return where + ": " + what + left;
   if (failure.statement() == stmt::kRepairScanLevels)
     return shown_directory() + ": INDIV2.DAT or MARR2.DAT: " + what;

@@ -149,10 +149,15 @@ TEST_F(RepairRunnerTest, ADryRunWritesNothingAndPrintsTheLinesOfTheRealRun) {
     bool adds_words;
   } cases[] = {
       {"move", {"move", "", "3,4", "USA,United States", "Berkshsire,Berkshire"}, false, true},
-      {"county", {"county", "", "Boston", "Suffolk Co.", "Massachusetts", "--level", "2",
-                  "--policy", "overwrite"}, false, true},
-      {"county that adds nothing", {"county", "", "Windsor", "Berkshire", "England", "--level",
-                                    "3"}, false, false},
+      {"county",
+       {"county", "", "Boston", "Suffolk Co.", "Massachusetts", "--level", "2", "--policy",
+        "overwrite"},
+       false,
+       true},
+      {"county that adds nothing",
+       {"county", "", "Windsor", "Berkshire", "England", "--level", "3"},
+       false,
+       false},
       {"twelve pairs", twelve, false, true},
       {"list", {"apply", "", scratch_.file("chained.txt")}, false, true},
       {"no MARR2.DAT", {"move", "", "3,4", "USA,USA"}, true, false},
@@ -217,8 +222,8 @@ TEST_F(RepairRunnerTest, AListWithABadLineNamesItAndWritesNothing) {
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "plaxel-db: " + scratch_.file("repairs.txt") +
                          ":7: levels \"3,5\": give two levels from 1 to 4, as 3,4\n"
-                         "plaxel-db: " + scratch_.file("repairs.txt") +
-                         ": nothing has been done\n");
+                         "plaxel-db: " +
+                         scratch_.file("repairs.txt") + ": nothing has been done\n");
     EXPECT_TRUE(state_of(data_) == before);
   }
 
@@ -255,8 +260,8 @@ TEST_F(RepairRunnerTest, AListStopsAtARefusedLineWithTheLinesBeforeItDone) {
   ScopedTempDir alone;
   copy_into(alone);
   ASSERT_EQ(run(posix_, {"move", alone.path(), "3,4", "USA,USA"}).status, kToolOk);
-  ASSERT_EQ(run(posix_, {"county", alone.path(), "Boston", "Suffolk Co.", "Massachusetts",
-                         "--level", "2"})
+  ASSERT_EQ(run(posix_,
+                {"county", alone.path(), "Boston", "Suffolk Co.", "Massachusetts", "--level", "2"})
                 .status,
             kToolOk);
 
@@ -266,7 +271,8 @@ TEST_F(RepairRunnerTest, AListStopsAtARefusedLineWithTheLinesBeforeItDone) {
   EXPECT_EQ(o.err, "plaxel-db: " + list +
                        ":3: \"Bostn\" not found: both City and State must already exist in name "
                        "file before a County name can be inserted; nothing has been changed\n"
-                       "plaxel-db: " + list +
+                       "plaxel-db: " +
+                       list +
                        ": the lines before line 3 are done; line 3 and the lines after it are "
                        "not\n");
   EXPECT_NE(o.out.find("line 1: move 3,4 USA,USA\n"), std::string::npos);
@@ -361,33 +367,51 @@ TEST_F(RefusalTest, RequestsTheDialogueWouldRefuseAreRefusedBeforeAnyWrite) {
     int status;
     std::string err;
   } cases[] = {
-      {"missing city", small(),
-       {"county", kDir, "Bostn", "Suffolk", "Massachusetts", "--level", "2"}, kToolRefused,
+      {"missing city",
+       small(),
+       {"county", kDir, "Bostn", "Suffolk", "Massachusetts", "--level", "2"},
+       kToolRefused,
        "\"Bostn\" not found: both City and State must already exist in name file before a County "
        "name can be inserted; nothing has been changed"},
-      {"missing state", small(),
-       {"county", kDir, "Boston", "Suffolk", "Mass.", "--level", "2"}, kToolRefused,
+      {"missing state",
+       small(),
+       {"county", kDir, "Boston", "Suffolk", "Mass.", "--level", "2"},
+       kToolRefused,
        "\"Mass.\" not found: both City and State must already exist in name file before a County "
        "name can be inserted; nothing has been changed"},
-      {"blank word to enter", small(), {"move", kDir, "1,1", "Boston,Boston", "Suffolk,   "},
-       kToolRefused, "the pair \"Suffolk,   \" has no word to enter; nothing has been changed"},
-      {"empty word to enter", small(), {"move", kDir, "1,1", "Boston,"}, kToolRefused,
+      {"blank word to enter",
+       small(),
+       {"move", kDir, "1,1", "Boston,Boston", "Suffolk,   "},
+       kToolRefused,
+       "the pair \"Suffolk,   \" has no word to enter; nothing has been changed"},
+      {"empty word to enter",
+       small(),
+       {"move", kDir, "1,1", "Boston,"},
+       kToolRefused,
        "the pair \"Boston,\" has no word to enter; nothing has been changed"},
-      {"blank county", small(),
-       {"county", kDir, "Boston", "  ", "Massachusetts", "--level", "2"}, kToolRefused,
+      {"blank county",
+       small(),
+       {"county", kDir, "Boston", "  ", "Massachusetts", "--level", "2"},
+       kToolRefused,
        "the county \"  \" shows nothing; nothing has been changed"},
-      {"damaged name file", looped, {"move", kDir, "1,1", "Boston,Boston Town"}, kToolRefused,
+      {"damaged name file",
+       looped,
+       {"move", kDir, "1,1", "Boston,Boston Town"},
+       kToolRefused,
        "NAME2.DAT is damaged: a link of its word tree leads outside the file or into a loop; "
        "nothing has been changed. Run plaxel-db check D:\\PAF to see where."},
       {"full name file at the second ten", nearly_full, eleven, kToolRefused,
        "NAME2.DAT is full: it holds 32767 words, the most it can; the word \"Suffolk County\" "
        "cannot be added, nothing has been changed"},
-      {"a place holds the new word's number", held,
-       {"county", kDir, "Boston", "Middlesex", "Massachusetts", "--level", "2"}, kToolRefused,
+      {"a place holds the new word's number",
+       held,
+       {"county", kDir, "Boston", "Middlesex", "Massachusetts", "--level", "2"},
+       kToolRefused,
        "1 place holds a name number that no word of NAME2.DAT has yet and that a word added now "
        "would take (the first: MRIN 2 MARR level 2); nothing has been changed. Run plaxel-db "
        "check D:\\PAF to see where."},
-      {"ask without a terminal", small(),
+      {"ask without a terminal",
+       small(),
        {"county", kDir, "Boston", "Suffolk", "Massachusetts", "--level", "2", "--policy", "ask"},
        kToolRefused,
        "--policy ask needs a terminal to ask on: no terminal here; nothing has been changed"},
@@ -449,8 +473,9 @@ TEST_F(RefusalTest, WordsToMoveThatAreMissingAreReportedAndTheirPairsDropped) {
   write(small());
   const Outcome o = run(files_, {"move", kDir, "1,4", "Bostn,Boston", "Boston,Boston"});
   EXPECT_EQ(o.status, kToolOk);
-  EXPECT_EQ(o.err, "plaxel-db: \"Bostn\" not found in NAME2.DAT; the pair \"Bostn,Boston\" is "
-                   "dropped\n");
+  EXPECT_EQ(o.err,
+            "plaxel-db: \"Bostn\" not found in NAME2.DAT; the pair \"Bostn,Boston\" is "
+            "dropped\n");
   EXPECT_EQ(o.out,
             "I 1 BIRT  Boston, , Massachusetts -> , , Massachusetts, Boston  [1 0 2 0 -> 0 0 2 1]\n"
             "I 1 CHR  Boston, Suffolk, Massachusetts -> , Suffolk, Massachusetts, Boston  [1 3 2 "
@@ -494,10 +519,10 @@ TEST_F(RefusalTest, AFailureOrAnEndInAPassSaysWhereItStopped) {
       return std::make_unique<Ask>();
     }
   } interrupted;
-  const Outcome ended = run(files_,
-                            {"county", kDir, "Boston", "Middlesex", "Massachusetts", "--level", "2",
-                             "--policy", "ask"},
-                            interrupted);
+  const Outcome ended = run(
+      files_,
+      {"county", kDir, "Boston", "Middlesex", "Massachusetts", "--level", "2", "--policy", "ask"},
+      interrupted);
   EXPECT_EQ(ended.status, 128 + SIGINT);
   EXPECT_EQ(ended.err, "plaxel-db: interrupted at " + path("indiv2.dat") +
                            ", record 2; the repair stopped there: the records before it are "

@@ -85,7 +85,7 @@ class QuestionWait {
   int fd_;
   bool raw_ = false;
   termios saved_{};
-  struct sigaction old_actions_[std::size(kEndSignals)] {};
+  struct sigaction old_actions_[std::size(kEndSignals)]{};
   sigset_t old_mask_{};
 };
 
@@ -134,8 +134,7 @@ bool TerminalQuestion::replace(RecordFile& names, long existing_record,
   }
 }
 
-std::unique_ptr<ReplacementQuestion> TerminalQuestions::open(const Database& db,
-                                                             std::string* why) {
+std::unique_ptr<ReplacementQuestion> TerminalQuestions::open(const Database& db, std::string* why) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *why = std::string("cannot open /dev/tty (") + std::strerror(errno) + ")";

@@ -42,7 +42,9 @@ class TerminalQuestionTest : public ::testing::Test {
     db_.file2.open(files_, "D/NAME2.DAT", kNameLength, 0);
     db_.pass = {true, "marr2.dat", 5};
     request_.city_word = "Boston";
-    request_.county_word = "Su\x81" "folk";  // u with diaeresis, in code page 437
+    request_.county_word =
+        "Su\x81"
+        "folk";  // u with diaeresis, in code page 437
     request_.state_word = "Massachusetts";
   }
   void TearDown() override {
@@ -99,7 +101,8 @@ TEST_F(TerminalQuestionTest, AsksAsTheDialogueDoesAndTakesOnlyYOrN) {
   EXPECT_TRUE(answer);
   EXPECT_EQ(asked + shown(),
             "MRIN 4: Place is now Boston, Middlesex, Massachusetts\r\n"
-            "Do you want to replace Middlesex with Su\xc3\xbc" "folk ?  [Y/N] y\r\n");
+            "Do you want to replace Middlesex with Su\xc3\xbc"
+            "folk ?  [Y/N] y\r\n");
   EXPECT_EQ(local_modes(), before);
 
   // Keys typed ahead are answers too (typed without echo, so that what the
