@@ -51,8 +51,9 @@ void write_county(RecordFile& record, const PlaceWindow& window, const CountyReq
 
 class CountySteps : public PassSteps {
  public:
-  CountySteps(RecordFile& names, ConsoleScreen& console, const CountyRequest& request)
-      : names_(names), console_(console), request_(request) {}
+  CountySteps(RecordFile& names, ConsoleScreen& console, const CountyRequest& request,
+              ReplacementQuestion* question)
+      : names_(names), console_(console), request_(request), question_(question) {}
 
   void begin_phase(std::size_t phase) override {
     if (phase == 0) {
@@ -80,7 +81,7 @@ class CountySteps : public PassSteps {
     // Each place starts from its own window; one place has no effect on the next.
     for (int place : places) {
       examine_place(file, names_, console_, place_window(place, request_.county_level), request_,
-                    kProgressRows[phase]);
+                    kProgressRows[phase], question_);
     }
   }
 
@@ -88,6 +89,7 @@ class CountySteps : public PassSteps {
   RecordFile& names_;
   ConsoleScreen& console_;
   const CountyRequest& request_;
+  ReplacementQuestion* question_;
 };
 }  // namespace
 
@@ -97,7 +99,8 @@ PlaceWindow place_window(int place, int county_level) {
 }
 
 void examine_place(RecordFile& record, RecordFile& names, ConsoleScreen& console,
-                   const PlaceWindow& window, const CountyRequest& request, int progress_row) {
+                   const PlaceWindow& window, const CountyRequest& request, int progress_row,
+                   ReplacementQuestion* question) {
   // Levels are name numbers, read unsigned; a record number is one more.
   long city = static_cast<long>(record.read_uint16(window.city, stmt::kCountyExamine)) + 1;
   long county = static_cast<long>(record.read_uint16(window.county, stmt::kCountyExamine)) + 1;
@@ -121,6 +124,11 @@ void examine_place(RecordFile& record, RecordFile& names, ConsoleScreen& console
       blank_query_rows(console, progress_row);
       break;
     case OverwritePolicy::kQuery:
+      if (question != nullptr) {
+        if (question->replace(names, county, request)) write_county(record, window, request);
+        blank_query_rows(console, progress_row);
+        break;
+      }
       // The query clears every row it used itself.
       if (ask_replacement(names, console, county, request, progress_row)) {
         write_county(record, window, request);
@@ -159,8 +167,9 @@ bool ask_replacement(RecordFile& names, ConsoleScreen& c, long existing_record,
   return yes;
 }
 
-void run_county_pass(Database& db, ConsoleScreen& console, const CountyRequest& request) {
-  CountySteps steps(db.file2, console, request);
+void run_county_pass(Database& db, ConsoleScreen& console, const CountyRequest& request,
+                     ReplacementQuestion* question) {
+  CountySteps steps(db.file2, console, request, question);
   run_record_pass(db, kPhases, steps, stmt::kCountyFlush);
 }
 

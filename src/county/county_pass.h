@@ -37,15 +37,28 @@ struct PlaceWindow {
 // (2: levels 1, 2, 3; 3: levels 2, 3, 4).
 PlaceWindow place_window(int place, int county_level);
 
+// The question the query policy asks about a place whose county level holds
+// another word. The dialogue asks it on the console (ask_replacement); a
+// program without the console asks it where its user is.
+class ReplacementQuestion {
+ public:
+  virtual ~ReplacementQuestion() = default;
+  // True to put the request's county in place of the word of `names` record
+  // `existing_record` (an empty word for a record past the end).
+  virtual bool replace(RecordFile& names, long existing_record, const CountyRequest& request) = 0;
+};
+
 // Examines one place of the record in the buffer of `record`: where the city
 // and state levels hold the request's words, an empty county level receives
 // the county, and one holding another word is left, overwritten or asked
-// about as the policy says. Only the county level's two bytes may change.
-// Unless the place did not match or got the county into an empty level, the
-// query rows (from `progress_row` + 2) are blank afterwards and the cursor
-// stands at column 1 of `progress_row` + 4.
+// about as the policy says: through `question` when given, otherwise on the
+// console. Only the county level's two bytes may change. Unless the place did
+// not match or got the county into an empty level, the query rows (from
+// `progress_row` + 2) are blank afterwards and the cursor stands at column 1
+// of `progress_row` + 4.
 void examine_place(RecordFile& record, RecordFile& names, ConsoleScreen& console,
-                   const PlaceWindow& window, const CountyRequest& request, int progress_row);
+                   const PlaceWindow& window, const CountyRequest& request, int progress_row,
+                   ReplacementQuestion* question = nullptr);
 
 // Sounds the tone, shows the place and asks whether to replace the word of
 // `names` record `existing_record` (an empty word for a record past the end)
@@ -59,8 +72,10 @@ bool ask_replacement(RecordFile& names, ConsoleScreen& console, long existing_re
 // Reopens INDIV2.DAT as file 1, shows the progress screen, passes it and then
 // MARR2.DAT, writing back every record visited, and forces both record files
 // and the name file (file 2, for the query's words) onto the disk. Ends with
-// file 1 closed and file 2 still open.
-void run_county_pass(Database& db, ConsoleScreen& console, const CountyRequest& request);
+// file 1 closed and file 2 still open. The query is asked through `question`
+// when given (see examine_place).
+void run_county_pass(Database& db, ConsoleScreen& console, const CountyRequest& request,
+                     ReplacementQuestion* question = nullptr);
 
 }  // namespace plaxel
 

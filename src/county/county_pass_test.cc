@@ -405,6 +405,68 @@ TEST_F(CountyPassTest, EveryRecordIsWrittenOnceAndAnswersOfOneRecordShareItsWrit
   EXPECT_EQ(writes(), 5);
 }
 
+// Answers from a list, and keeps what it was asked.
+class ListedAnswers : public ReplacementQuestion {
+ public:
+  explicit ListedAnswers(std::vector<bool> answers) : answers_(std::move(answers)) {}
+  bool replace(RecordFile& names, long existing_record, const CountyRequest& request) override {
+    EXPECT_EQ(&request.county_word, &expected_request->county_word);
+    asked.push_back(existing_record);
+    EXPECT_EQ(names.path(), expected_names);
+    if (asked.size() > answers_.size()) return false;
+    return answers_[asked.size() - 1];
+  }
+  std::vector<long> asked;
+  const CountyRequest* expected_request = nullptr;
+  std::string expected_names;
+
+ private:
+  std::vector<bool> answers_;
+};
+
+TEST_F(CountyPassTest, AQuestionGivenToThePassIsAskedInsteadOfTheConsole) {
+  std::string individuals = random_records(kIndividualLength, 2);
+  std::string record2 = individuals.substr(92, 92);
+  set_place(record2, kBirthPlace, {kProvo, kSaltLake, kUtah, 77});
+  set_place(record2, kDeathPlace, {kProvo, kEmpty, kUtah, 79});
+  individuals.replace(92, 92, record2);
+  std::string record3 = individuals.substr(184, 92);
+  set_place(record3, kChristeningPlace, {kProvo, kLongCounty, kUtah, 78});
+  set_place(record3, kBurialPlace, {kProvo, kUtahCounty, kUtah, 80});
+  individuals.replace(184, 92, record3);
+  std::string marriages = random_records(kMarriageLength, 1);
+  std::string marriage2 = marriages.substr(28, 28);
+  set_place(marriage2, kMarriagePlace, {kProvo, kBeyondNames, kUtah, 81});
+  marriages.replace(28, 28, marriage2);
+  dir.write("INDIV2.DAT", individuals);
+  dir.write("MARR2.DAT", marriages);
+  open_files();
+  const CountyRequest r = request(OverwritePolicy::kQuery);
+  // Birth yes, christening no, marriage yes; the burial holds the county and
+  // the death is empty, so neither is asked about.
+  ListedAnswers answers({true, false, true});
+  answers.expected_request = &r;
+  answers.expected_names = db.file2.path();
+
+  run_county_pass(db, console, r, &answers);
+
+  // No key was read and no tone sounded: the console asked nothing.
+  EXPECT_EQ(keys.waits(), 0);
+  EXPECT_EQ(keys.tones(), 0);
+  EXPECT_EQ(answers.asked,
+            (std::vector<long>{kSaltLake + 1, kLongCounty + 1, long{kBeyondNames} + 1}));
+  std::string after = dir.read("INDIV2.DAT");
+  EXPECT_EQ(level_at(after, 92, kBirthPlace, 2), kUtahCounty);
+  EXPECT_EQ(level_at(after, 92, kDeathPlace, 2), kUtahCounty);
+  EXPECT_EQ(level_at(after, 184, kChristeningPlace, 2), kLongCounty);
+  EXPECT_EQ(level_at(after, 184, kBurialPlace, 2), kUtahCounty);
+  EXPECT_EQ(level_at(dir.read("MARR2.DAT"), 28, kMarriagePlace, 2), kUtahCounty);
+  // The query rows are blank, as after a question on the console: row 13 of
+  // the individuals (row 12 now shows the marriages), rows 14 and 15 of the
+  // marriages.
+  for (int row = 13; row <= 15; ++row) EXPECT_EQ(console.row(row), blanks(80)) << row;
+}
+
 TEST_F(CountyPassTest, SameRequestRunAgainChangesNothingAndAsksNothing) {
   for (OverwritePolicy policy : {OverwritePolicy::kQuery, OverwritePolicy::kOverwrite}) {
     SCOPED_TRACE(static_cast<int>(policy));

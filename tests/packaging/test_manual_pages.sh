@@ -31,8 +31,11 @@ for program in plaxel plaxel-db plaxel-sample; do
       grep -qx "\.Cm $command" "$page" || fail "$program.1 does not document the command $command"
     done
   fi
-  for option in $(grep -oE -- '--[a-z]+' <<<"$usage" | sort -u); do
-    grep -qE "^\\..*Fl .*\\\\-${option#--}( |\$)" "$page" ||
+  for option in $(grep -oE -- '--[a-z][a-z-]*' <<<"$usage" | sort -u); do
+    # A hyphen inside an option's name stands escaped in the page too.
+    escaped=${option#--}
+    escaped=${escaped//-/\\\\-}
+    grep -qE "^\\..*Fl .*\\\\-${escaped}( |\$)" "$page" ||
       fail "$program.1 does not document $option"
   done
   echo "documents its usage: $program"

@@ -1,11 +1,19 @@
 #include "tools/plaxel_db/database_tool.h"
 
+#include <fstream>
+#include <span>
+
 #include "platform/failure.h"
+#include "plaxel_version.h"
 #include "tools/plaxel_db/database_check.h"
 #include "tools/plaxel_db/database_diff.h"
 #include "tools/plaxel_db/database_snapshot.h"
 #include "tools/plaxel_db/place_listing.h"
-#include "plaxel_version.h"
+#include "tools/plaxel_db/repair_request.h"
+#include "tools/plaxel_db/repair_runner.h"
+#include "tools/plaxel_db/shell_words.h"
+#include "tools/plaxel_db/terminal_question.h"
+#include "tools/plaxel_db/word_listing.h"
 
 namespace plaxel {
 
@@ -17,13 +25,19 @@ const char kHelp[] =
     "usage: plaxel-db places [--all] DIR\n"
     "       plaxel-db check DIR\n"
     "       plaxel-db diff OLD_DIR NEW_DIR\n"
+    "       plaxel-db words DIR [--used]\n"
+    "       plaxel-db move DIR FROM,TO PAIR... [--exclude EVENTS] [--dry-run]\n"
+    "       plaxel-db county DIR CITY COUNTY STATE --level 2|3\n"
+    "                 [--policy bypass|overwrite|ask] [--dry-run]\n"
+    "       plaxel-db apply DIR FILE [--dry-run]\n"
     "       plaxel-db --help | --version\n"
     "\n"
-    "Shows, checks and compares the places of a PAF database in the directory\n"
-    "DIR (the one that holds INDIV2.DAT, MARR2.DAT and NAME2.DAT). The files are\n"
-    "opened for reading only; nothing is ever written. A database that another\n"
-    "program holds for writing, as plaxel does while it repairs one, is not\n"
-    "read: the command says so and ends with status 2.\n"
+    "Shows, checks, compares and repairs the places of a PAF database in the\n"
+    "directory DIR (the one that holds INDIV2.DAT, MARR2.DAT and NAME2.DAT).\n"
+    "places, check, diff and words open the files for reading only and write\n"
+    "nothing. A database that another program holds for writing, as plaxel\n"
+    "does while it repairs one, is not read: the command says so and ends\n"
+    "with status 2.\n"
     "\n"
     "  places   every place of every individual event and marriage, one line\n"
     "           each, separated by tabs: I or M, the RIN or MRIN, the event\n"
@@ -69,10 +83,63 @@ const char kHelp[] =
     "             \"Changed places: BIRT n, CHR n, DEAT n, BURI n, MARR n; N in all\".\n"
     "           A repair changes only place levels and adds words, so after one\n"
     "           the other changes are 0.\n"
+    "  words    every word of NAME2.DAT, one line each, separated by tabs: the\n"
+    "           name number, the word, and how many places hold it at level 1,\n"
+    "           2, 3 and 4. --used leaves out the words no place holds.\n"
+    "             plaxel-db words sample --used | head\n"
     "\n"
-    "Exit status: 0 done (check: sound), 1 check found a fault, 2 a file could\n"
-    "not be read, the database is held by another program, the output could\n"
-    "not be written, or the command was wrong.\n";
+    "The repairs are the dialogue's, and leave the files exactly as the same\n"
+    "request through plaxel leaves them. Each prints every place it changes\n"
+    "and the words it adds, as diff does, and diff's count of changed places.\n"
+    "With --dry-run it prints the same and writes nothing: no byte and no\n"
+    "modification time of any file changes (the words it would add are marked\n"
+    "\"(would be added)\"). Copy the database first all the same.\n"
+    "\n"
+    "  move     moves words from level FROM to level TO (1 to 4; the same\n"
+    "           level twice renames where the word stands). Each PAIR is one\n"
+    "           argument \"word to move,word to enter\", split at its first\n"
+    "           comma; the word to enter is cut to 16 characters, blanks are\n"
+    "           kept. Words to move that are not in NAME2.DAT are reported and\n"
+    "           their pairs dropped; words to enter are added when missing. Any\n"
+    "           number of pairs: they run ten at a time, in order, as in the\n"
+    "           dialogue. --exclude leaves events alone: a comma list of BIRT,\n"
+    "           CHR, DEAT and BURI.\n"
+    "             plaxel-db move sample 3,4 USA,USA --dry-run\n"
+    "             plaxel-db move sample 2,2 Berkshsire,Berkshire --exclude BURI\n"
+    "  county   puts COUNTY into the places whose levels around it hold CITY\n"
+    "           and STATE: --level 2 for city, county, state at levels 1 to 3,\n"
+    "           --level 3 for levels 2 to 4. CITY and STATE must be words of\n"
+    "           NAME2.DAT; COUNTY (cut to 16 characters) is added when missing.\n"
+    "           Where the county level holds another word, --policy bypass (the\n"
+    "           default) leaves it, overwrite replaces it, and ask shows the\n"
+    "           place on the terminal and reads one key, y or n.\n"
+    "             plaxel-db county sample Boston Suffolk Massachusetts --level 2\n"
+    "  apply    runs the repairs of FILE, one per line, written as after DIR in\n"
+    "           move and county, split into words as the shell splits them\n"
+    "           (double and single quotes, backslash; no expansions). Blank\n"
+    "           lines and lines starting with # are skipped. Every line is\n"
+    "           checked before anything is written; then the lines run in\n"
+    "           order, and a line that is refused stops the list there.\n"
+    "             # repairs.txt\n"
+    "             move 3,4 USA,USA \"United States,USA\"\n"
+    "             county Boston Suffolk Massachusetts --level 2 --policy ask\n"
+    "             plaxel-db apply sample repairs.txt --dry-run\n"
+    "\n"
+    "A repair holds the database as plaxel does: a database in use by another\n"
+    "program is refused. It checks that all three files can be written before\n"
+    "its first write, and refuses before any write a request the dialogue\n"
+    "would refuse (a missing city or state, a damaged or full name file), one\n"
+    "whose word to enter or county is empty or blank, and one whose new words\n"
+    "would take name numbers that places already hold (see check).\n"
+    "\n"
+    "Exit status: 0 done (check: sound; a repair also when nothing matched);\n"
+    "1 check found a fault, or a repair was refused while running (the reason\n"
+    "on standard error; nothing of that request was written, earlier lines of\n"
+    "a list stay done); 2 before any write: the command line or a line of the\n"
+    "list is wrong, a file cannot be read or written, the database is in use,\n"
+    "or the output could not be written. A failure in the middle of a pass\n"
+    "says where it stopped (status 2);\n"
+    "an interrupted county query ends with 128 + the signal's number.\n";
 
 // What went wrong, for the file that `statement` was reading in `directory`.
 std::string describe(const Failure& failure, const std::string& directory) {
@@ -117,33 +184,79 @@ std::string describe(const Failure& failure, const std::string& directory) {
 
 struct Command {
   std::string name;
-  std::vector<std::string> operands;
+  std::vector<std::string> operands;  // for a repair: the words after DIR
   bool all = false;
+  bool used = false;
+  bool dry_run = false;
   bool help = false;
   bool version = false;
+  RepairRequest request;  // move and county
 };
+
+bool is_repair(const std::string& name) { return name == "move" || name == "county"; }
+
+// Parses the repair commands: DIR first, then the request (or, for apply,
+// the list), with --dry-run anywhere before "--".
+std::string parse_repair_command(const std::vector<std::string>& args, Command& command) {
+  std::vector<std::string> words;
+  bool options_end = false;
+  for (const std::string& arg : args) {
+    if (arg == "--") options_end = true;
+    if (!options_end && arg == "--dry-run") {
+      command.dry_run = true;
+    } else {
+      words.push_back(arg);
+    }
+  }
+  const bool apply = command.name == "apply";
+  if (words.empty() || (words[0].size() > 1 && words[0][0] == '-'))
+    return command.name + " takes the directory first";
+  command.operands = words;
+  if (apply) return words.size() == 2 ? std::string() : "apply takes a directory and a file";
+  return parse_repair_request(command.name, std::span(words).subspan(1), &command.request);
+}
 
 // Parses `args` into `command`; on a mistake returns its description.
 std::string parse(const std::vector<std::string>& args, Command& command) {
   if (args.empty()) return "no command given";
   for (const std::string& arg : args) {
+    if (arg == "--") break;
     if (arg == "--help" || arg == "-h") {
       command.help = true;
-    } else if (arg == "--version") {
+      return {};
+    }
+    if (arg == "--version") {
       command.version = true;
-    } else if (arg == "--all") {
+      return {};
+    }
+  }
+  // The command is the first word; the reading commands also take their
+  // options before it.
+  std::vector<std::string> rest;
+  for (const std::string& arg : args) {
+    if (command.name.empty() && !(arg.size() > 1 && arg[0] == '-')) {
+      command.name = arg;
+    } else {
+      rest.push_back(arg);
+    }
+  }
+  if (is_repair(command.name) || command.name == "apply") {
+    if (args[0] != command.name) return command.name + " takes its options after the directory";
+    return parse_repair_command(rest, command);
+  }
+  for (const std::string& arg : rest) {
+    if (arg == "--all") {
       command.all = true;
+    } else if (arg == "--used") {
+      command.used = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return "unknown option " + arg;
-    } else if (command.name.empty()) {
-      command.name = arg;
     } else {
       command.operands.push_back(arg);
     }
   }
-  if (command.help || command.version) return {};
   std::size_t wanted;
-  if (command.name == "places" || command.name == "check") {
+  if (command.name == "places" || command.name == "check" || command.name == "words") {
     wanted = 1;
   } else if (command.name == "diff") {
     wanted = 2;
@@ -153,9 +266,102 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
     return "unknown command " + command.name;
   }
   if (command.all && command.name != "places") return "--all belongs to places only";
+  if (command.used && command.name != "words") return "--used belongs to words only";
   if (command.operands.size() != wanted)
     return command.name + " takes " + (wanted == 1 ? "one directory" : "two directories");
   return {};
+}
+
+// One repair of a list, with the line it came from.
+struct ListedRepair {
+  int line;
+  std::string text;  // the line, without blanks around it
+  RepairRequest request;
+};
+
+// Reads and checks the repair list `path`: every line is checked, and each
+// wrong one named on `err`. False when the file cannot be read or a line is
+// wrong.
+bool read_repair_list(const std::string& path, std::vector<ListedRepair>* repairs,
+                      std::ostream& err) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    err << kProgram << ": " << path << ": cannot be read\n";
+    return false;
+  }
+  bool sound = true;
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    std::vector<std::string> words;
+    std::string mistake = split_shell_words(line, &words);
+    ListedRepair repair{number, {}, {}};
+    if (mistake.empty() && words.empty()) continue;
+    if (mistake.empty() && !is_repair(words[0])) {
+      mistake = "unknown repair " + words[0] + " (move or county)";
+    }
+    if (mistake.empty()) {
+      for (const std::string& word : words) {
+        if (word == "--dry-run") mistake = "--dry-run belongs to apply, not to a line";
+      }
+    }
+    if (mistake.empty()) {
+      mistake = parse_repair_request(words[0], std::span(words).subspan(1), &repair.request);
+    }
+    if (!mistake.empty()) {
+      err << kProgram << ": " << path << ":" << number << ": " << mistake << '\n';
+      sound = false;
+      continue;
+    }
+    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t last = line.find_last_not_of(" \t\r");
+    repair.text = line.substr(first, last - first + 1);
+    repairs->push_back(std::move(repair));
+  }
+  if (in.bad()) {
+    err << kProgram << ": " << path << ": cannot be read\n";
+    return false;
+  }
+  if (!sound) err << kProgram << ": " << path << ": nothing has been done\n";
+  return sound;
+}
+
+int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::ostream& err,
+                QuestionSource& questions) {
+  std::vector<ListedRepair> repairs;
+  const bool listed = command.name == "apply";
+  if (listed) {
+    if (!read_repair_list(command.operands[1], &repairs, err)) return kToolError;
+  } else {
+    repairs.push_back({0, {}, command.request});
+  }
+  RepairRunner runner(fs, command.operands[0], command.dry_run, questions, out, err);
+  try {
+    if (int status = runner.open()) return status;
+    for (const ListedRepair& repair : repairs) {
+      std::string where;
+      if (listed) {
+        where = command.operands[1] + ":" + std::to_string(repair.line) + ": ";
+        out << "line " << repair.line << ": " << repair.text << '\n';
+      }
+      if (int status = runner.run(repair.request, where)) {
+        if (listed) {
+          err << kProgram << ": " << command.operands[1] << ": the lines before line "
+              << repair.line << " are done; line " << repair.line
+              << " and the lines after it are not\n";
+        }
+        runner.close();
+        return status;
+      }
+    }
+    runner.close();
+    return kToolOk;
+  } catch (const Failure& failure) {
+    out.flush();
+    err << kProgram << ": " << runner.describe(failure) << '\n';
+    if (failure.is_end_request())
+      return 128 + (failure.signal_number() != 0 ? failure.signal_number() : 2);
+    return kToolError;
+  }
 }
 
 }  // namespace
@@ -164,6 +370,12 @@ const char* database_tool_help() { return kHelp; }
 
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err) {
+  TerminalQuestions terminal;
+  return run_database_tool(args, fs, out, err, terminal);
+}
+
+int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                      std::ostream& err, QuestionSource& questions) {
   Command command;
   std::string mistake = parse(args, command);
   if (!mistake.empty()) {
@@ -178,12 +390,18 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
     out << kProgram << ' ' << kReleaseVersion << '\n';
     return kToolOk;
   }
+  if (is_repair(command.name) || command.name == "apply")
+    return run_repairs(command, fs, out, err, questions);
   std::string reading;  // the directory being read, for the message
   try {
     reading = command.operands[0];
     DatabaseSnapshot db = read_database(fs, reading);
     if (command.name == "places") {
       write_place_listing(out, db, command.all);
+      return kToolOk;
+    }
+    if (command.name == "words") {
+      write_word_listing(out, db, command.used);
       return kToolOk;
     }
     if (command.name == "check") {

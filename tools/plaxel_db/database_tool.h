@@ -1,16 +1,22 @@
-// The plaxel-db program: sees, checks and compares databases without
-// changing them. Every file is opened for reading only, under the shared
-// lock (OpenMode::kReadShared), so a database that another program holds for
-// writing is refused, not read half repaired.
+// The plaxel-db program: sees, checks and compares databases, and repairs
+// them from the command line with the dialogue's own passes.
 //
 //   plaxel-db places [--all] DIR
 //   plaxel-db check DIR
 //   plaxel-db diff OLD_DIR NEW_DIR
+//   plaxel-db words DIR [--used]
+//   plaxel-db move DIR FROM,TO PAIR... [--exclude EVENTS] [--dry-run]
+//   plaxel-db county DIR CITY COUNTY STATE --level 2|3 [--policy P] [--dry-run]
+//   plaxel-db apply DIR FILE [--dry-run]
 //   plaxel-db --help
 //   plaxel-db --version
 //
-// This is the program's one trap: a Failure while reading a database ends the
-// command with a one-line message on `err` that names the directory or file.
+// The reading commands open every file for reading only, under the shared
+// lock (OpenMode::kReadShared), so a database that another program holds for
+// writing is refused, not read half repaired; the repairs hold it as plaxel
+// does (see repair_runner.h). This is the program's one trap: a Failure ends
+// the command with a one-line message on `err` that names the directory or
+// file (and, in a pass, the record).
 #ifndef PLAXEL_TOOLS_PLAXEL_DB_DATABASE_TOOL_H_
 #define PLAXEL_TOOLS_PLAXEL_DB_DATABASE_TOOL_H_
 
@@ -22,15 +28,22 @@
 
 namespace plaxel {
 
+class QuestionSource;
+
 // Exit statuses.
 inline constexpr int kToolOk = 0;
 inline constexpr int kToolUnsound = 1;  // check found something wrong
-inline constexpr int kToolError = 2;    // a file could not be read, or a wrong command
+// 1 is also a repair refused while running (kToolRefused, repair_runner.h).
+inline constexpr int kToolError = 2;  // a file could not be read or written, or a wrong command
 
 // Runs the program on `args`, the words after the program's name, writing
 // results to `out` and errors to `err`, and returns the exit status.
+// The county query of --policy ask is asked on the controlling terminal.
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err);
+// As above, asking the county query through `questions`.
+int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                      std::ostream& err, QuestionSource& questions);
 
 // The text of --help.
 const char* database_tool_help();

@@ -2,7 +2,10 @@
 // directory), its standard output and error, and its exit status.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -207,6 +210,110 @@ TEST_F(PlaxelDbProgramTest, OutputThatCannotBeWrittenIsToldButAClosedPipeIsNot) 
   EXPECT_EQ(scratch_.read("err"), "");
   std::string out = scratch_.read("out");
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+}
+
+// A repair from the command line: a dry run, then the same for real, whose
+// lines diff then shows.
+TEST_F(PlaxelDbProgramTest, ARepairPrintsWhatItChangesAndADryRunChangesNothing) {
+  if (!built("plaxel-sample")) GTEST_SKIP() << tool_path("plaxel-sample") << " is not built";
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("sample"))).status, 0);
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("copy"))).status, 0);
+  const std::string dir = quoted(data_.file("sample"));
+  const std::string request = " 3,4 'USA,United States' 'Berkshsire,Berkshire'";
+  ToolRun dry = db("move " + dir + request + " --dry-run");
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(db("diff " + quoted(data_.file("copy")) + " " + dir).out.find("; 0 in all\n") !=
+                std::string::npos,
+            true);
+  EXPECT_NE(dry.out.find("\"United States\" (would be added)\n"), std::string::npos) << dry.out;
+
+  ToolRun real = db("move " + dir + request);
+  EXPECT_EQ(real.status, 0) << real.err;
+  EXPECT_NE(real.out.find("Words added to NAME2.DAT: 1\n"), std::string::npos) << real.out;
+  EXPECT_NE(real.out.find("; 57 in all\n"), std::string::npos) << real.out;
+  ToolRun diff = db("diff " + quoted(data_.file("copy")) + " " + dir);
+  EXPECT_NE(diff.out.find("Other changes outside the place levels: 0\n"), std::string::npos);
+  EXPECT_NE(diff.out.find("; 57 in all\n"), std::string::npos) << diff.out;
+}
+
+// --policy ask through the real program: the questions on its controlling
+// terminal (a pseudo-terminal here), one key each; without a terminal the
+// request is refused before anything is written.
+TEST_F(PlaxelDbProgramTest, TheCountyQueryIsAskedOnTheControllingTerminal) {
+  if (!built("plaxel-sample")) GTEST_SKIP() << tool_path("plaxel-sample") << " is not built";
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("sample"))).status, 0);
+  const std::string dir = data_.file("sample");
+  const std::string request =
+      "county " + quoted(dir) + " Boston Suffolk Massachusetts --level 2 --policy ask";
+  // setsid: a session of its own, with no controlling terminal.
+  std::string line = "setsid -w " + quoted(tool_path("plaxel-db")) + " " + request + " >" +
+                     quoted(scratch_.file("out")) + " 2>" + quoted(scratch_.file("err")) +
+                     " </dev/null";
+  int raw = std::system(line.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  EXPECT_EQ(scratch_.read("out"), "");
+  EXPECT_EQ(scratch_.read("err").rfind("plaxel-db: --policy ask needs a terminal to ask on: ", 0),
+            0u)
+      << scratch_.read("err");
+
+  // The sample has three Boston places whose county is Middlesex: yes, no,
+  // and Ctrl+C, which ends the program at the third.
+  int terminal = -1;
+  const pid_t pid = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int out = ::open(scratch_.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(out, STDOUT_FILENO);
+    const std::string program = tool_path("plaxel-db");
+    std::vector<std::string> args = {program,         "county",  dir, "Boston",   "Suffolk",
+                                     "Massachusetts", "--level", "2", "--policy", "ask"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+  }
+  std::string shown;
+  const char* answers[] = {"y", "n", "\x03"};
+  for (long asked = 1; asked <= 3; ++asked) {
+    while (std::count(shown.begin(), shown.end(), '?') < asked) {
+      pollfd ready{terminal, POLLIN, 0};
+      ASSERT_GT(::poll(&ready, 1, 10000), 0) << shown;
+      char buffer[512];
+      const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+      ASSERT_GT(n, 0) << shown;
+      shown.append(buffer, static_cast<std::size_t>(n));
+    }
+    ASSERT_EQ(::write(terminal, answers[asked - 1], 1), 1);
+  }
+  // What it writes until it ends: its standard error is the terminal too.
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    if (::poll(&ready, 1, 10000) <= 0) break;
+    char buffer[512];
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n <= 0) break;
+    shown.append(buffer, static_cast<std::size_t>(n));
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ::close(terminal);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+  EXPECT_NE(shown.find(": Place is now Boston, Middlesex, Massachusetts\r\n"
+                       "Do you want to replace Middlesex with Suffolk ?  [Y/N] y\r\n"),
+            std::string::npos)
+      << shown;
+  EXPECT_NE(shown.find("plaxel-db: interrupted at " + dir +
+                       "/marr2.dat, record 91; the repair "
+                       "stopped there"),
+            std::string::npos)
+      << shown;
+  // The first answer was carried out, the second was not.
+  ToolRun places = db("places " + quoted(dir));
+  EXPECT_NE(places.out.find("I\t90\tDEAT\tBoston\tSuffolk\tMassachusetts"), std::string::npos);
+  EXPECT_NE(places.out.find("I\t227\tCHR\tBoston\tMiddlesex\tMassachusetts"), std::string::npos);
 }
 
 }  // namespace

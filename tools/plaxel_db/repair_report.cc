@@ -1,0 +1,80 @@
+#include "tools/plaxel_db/repair_report.h"
+
+#include <algorithm>
+#include <array>
+#include <iterator>
+
+#include "database/record_layout.h"
+#include "tools/plaxel_db/database_diff.h"
+
+namespace plaxel {
+
+namespace {
+
+// The levels of `slot`'s place in a record's bytes; bytes the record lacks
+// (the file ends inside it) read as zero, as a record file reads them.
+PlaceLevels levels_in(std::span<const std::uint8_t> bytes, const PlaceSlot& slot) {
+  std::array<std::uint8_t, kIndividualLength> record{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), record.size()), record.begin());
+  PlaceLevels levels{};
+  for (int level = 1; level <= kPlaceLevels; ++level) {
+    levels[static_cast<std::size_t>(level - 1)] =
+        load_uint16(record, static_cast<std::size_t>(level_position(slot.position, level) - 1));
+  }
+  return levels;
+}
+
+}  // namespace
+
+void PlaceChangeRecorder::before_write(const RecordFile& file, long record,
+                                       std::span<const std::uint8_t> before,
+                                       std::span<const std::uint8_t> after,
+                                       std::uint64_t old_length) {
+  const int kind = file.record_length() == kIndividualLength ? 0
+                   : file.record_length() == kMarriageLength ? 1
+                                                             : -1;
+  if (kind >= 0) {
+    for (std::size_t s = 0; s < std::size(kPlaceSlots); ++s) {
+      const PlaceSlot& slot = kPlaceSlots[s];
+      if ((slot.kind == 'M') != (kind == 1)) continue;
+      const PlaceLevels now = levels_in(after, slot);
+      auto it = places_.find({kind, record, s});
+      if (it != places_.end()) {
+        it->second.after = now;
+        continue;
+      }
+      const PlaceLevels was = levels_in(before, slot);
+      if (was != now) places_.emplace(Key{kind, record, s}, Change{&slot, record, was, now});
+    }
+  }
+  if (next_ != nullptr) next_->before_write(file, record, before, after, old_length);
+}
+
+std::vector<PlaceChangeRecorder::Change> PlaceChangeRecorder::changes() const {
+  std::vector<Change> changed;
+  for (const auto& [key, change] : places_) {
+    if (change.before != change.after) changed.push_back(change);
+  }
+  return changed;
+}
+
+void write_repair_report(std::ostream& out, const DatabaseSnapshot& names,
+                         const std::vector<PlaceChangeRecorder::Change>& changes,
+                         const std::vector<AddedName>& added, bool dry_run) {
+  std::array<long, 5> per_slot{};
+  for (const PlaceChangeRecorder::Change& change : changes) {
+    out << place_change_line(*change.slot, change.record, shown_place(names, change.before),
+                             shown_place(names, change.after))
+        << '\n';
+    ++per_slot[static_cast<std::size_t>(change.slot - kPlaceSlots)];
+  }
+  out << (dry_run ? kWouldBeAddedTitle : kAddedTitle) << added.size() << '\n';
+  for (const AddedName& name : added) {
+    // As diff lists an added word.
+    out << "  " << name.record - 1 << " \"" << display_text(name.word) << '"'
+        << (dry_run ? kWouldBeAdded : "") << '\n';
+  }
+  out << changed_places_line(per_slot) << '\n';
+}
+
+}  // namespace plaxel

@@ -1,0 +1,73 @@
+// RepairReport: what a repair changed, gathered from the writes of the record
+// files while it runs, and told as `plaxel-db diff` tells it: one line per
+// changed place (old -> new), the words added to NAME2.DAT, and the count of
+// changed places per event.
+#ifndef PLAXEL_TOOLS_PLAXEL_DB_REPAIR_REPORT_H_
+#define PLAXEL_TOOLS_PLAXEL_DB_REPAIR_REPORT_H_
+
+#include <cstddef>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "database/record_file.h"
+#include "tools/plaxel_db/database_snapshot.h"
+#include "tools/plaxel_db/place_listing.h"
+
+namespace plaxel {
+
+// Listens to the writes of the file in hand of a pass (INDIV2.DAT or
+// MARR2.DAT, told apart by their record lengths) and keeps, for every place
+// that a write changes, its levels before the first such write and after the
+// last. A place changed and changed back is no change.
+class PlaceChangeRecorder : public WriteListener {
+ public:
+  struct Change {
+    const PlaceSlot* slot;
+    long record;
+    PlaceLevels before, after;
+  };
+
+  // `next`, when given, is told of every write after this recorder: another
+  // listener on the same file.
+  explicit PlaceChangeRecorder(WriteListener* next = nullptr) : next_(next) {}
+
+  void before_write(const RecordFile& file, long record, std::span<const std::uint8_t> before,
+                    std::span<const std::uint8_t> after, std::uint64_t old_length) override;
+
+  // The changed places, individuals first, in record and event order.
+  std::vector<Change> changes() const;
+  void clear() { places_.clear(); }
+
+ private:
+  // By file (individuals 0, marriages 1), record and slot, for the order.
+  using Key = std::tuple<int, long, std::size_t>;
+  std::map<Key, Change> places_;
+  WriteListener* next_;
+};
+
+// A word a repair added (or, on a dry run, would add) to NAME2.DAT.
+struct AddedName {
+  long record;       // its record number
+  std::string word;  // as stored, code page 437
+};
+
+// Writes the report: each change as diff's line, with the words that `names`
+// (a snapshot holding at least the name file after the repair) gives the
+// levels; the added words, each marked as a would-be addition when
+// `dry_run`; and diff's closing line.
+void write_repair_report(std::ostream& out, const DatabaseSnapshot& names,
+                         const std::vector<PlaceChangeRecorder::Change>& changes,
+                         const std::vector<AddedName>& added, bool dry_run);
+
+// What a dry run writes after a would-be added word, and in the title of
+// the words, so that a reader (or a test) can tell them from added ones.
+inline constexpr char kWouldBeAdded[] = " (would be added)";
+inline constexpr char kAddedTitle[] = "Words added to NAME2.DAT: ";
+inline constexpr char kWouldBeAddedTitle[] = "Words that would be added to NAME2.DAT: ";
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_TOOLS_PLAXEL_DB_REPAIR_REPORT_H_

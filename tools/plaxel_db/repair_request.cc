@@ -1,0 +1,225 @@
+#include "tools/plaxel_db/repair_request.h"
+
+#include <optional>
+
+#include "console/console_screen.h"
+#include "database/record_layout.h"
+#include "platform/cp437.h"
+
+namespace plaxel {
+
+namespace {
+
+// The next code point of `text` from *i, or nothing for bytes that are not
+// UTF-8 (overlong forms and surrogates included).
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t* i) {
+  const auto lead = static_cast<unsigned char>(text[*i]);
+  int extra;
+  char32_t cp;
+  if (lead < 0x80) {
+    ++*i;
+    return lead;
+  } else if (lead >= 0xC2 && lead <= 0xDF) {
+    extra = 1;
+    cp = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    extra = 2;
+    cp = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    extra = 3;
+    cp = lead & 0x07;
+  } else {
+    return std::nullopt;
+  }
+  if (*i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
+  for (int k = 1; k <= extra; ++k) {
+    const auto b = static_cast<unsigned char>(text[*i + static_cast<std::size_t>(k)]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    cp = cp << 6 | (b & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  *i += static_cast<std::size_t>(extra) + 1;
+  return cp;
+}
+
+std::string shown(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
+struct EventName {
+  std::string_view name;
+  bool EventExclusions::*flag;
+};
+constexpr EventName kEvents[] = {
+    {"BIRT", &EventExclusions::birth},
+    {"CHR", &EventExclusions::christening},
+    {"DEAT", &EventExclusions::death},
+    {"BURI", &EventExclusions::burial},
+};
+
+std::string upper(std::string_view text) {
+  std::string up(text);
+  for (char& c : up) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return up;
+}
+
+std::string parse_exclusions(std::string_view list, EventExclusions* exclusions) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t comma = list.find(',', start);
+    const std::string name =
+        upper(list.substr(start, comma == std::string_view::npos ? comma : comma - start));
+    bool known = false;
+    for (const EventName& e : kEvents) {
+      if (name == e.name) {
+        exclusions->*e.flag = true;
+        known = true;
+      }
+    }
+    if (!known) return "--exclude: unknown event " + shown(name) + " (BIRT, CHR, DEAT or BURI)";
+    if (comma == std::string_view::npos) return {};
+    start = comma + 1;
+  }
+}
+
+// A word in code page 437, or the mistake.
+std::string to_word(const std::string& text, std::string* bytes) {
+  std::string mistake;
+  if (!utf8_to_cp437(text, bytes, &mistake)) return shown(text) + ": " + mistake;
+  return {};
+}
+
+std::string parse_move(const std::vector<std::string>& operands, const std::string* exclude,
+                       RepairRequest* request) {
+  if (operands.size() < 2) return "move takes the levels FROM,TO and at least one pair";
+  std::vector<long> levels;
+  if (!parse_numbers(operands[0], 2, &levels) || levels[0] < 1 || levels[0] > kPlaceLevels ||
+      levels[1] < 1 || levels[1] > kPlaceLevels)
+    return "levels " + shown(operands[0]) + ": give two levels from 1 to 4, as 3,4";
+  request->from_level = static_cast<int>(levels[0]);
+  request->to_level = static_cast<int>(levels[1]);
+  for (std::size_t i = 1; i < operands.size(); ++i) {
+    std::string line;
+    if (std::string mistake = to_word(operands[i], &line); !mistake.empty()) return mistake;
+    // As the dialogue splits a typed line: the first comma, the word to
+    // enter cut to 16 characters, blanks kept.
+    const std::size_t comma = line.find(',');
+    if (comma == std::string::npos)
+      return "pair " + shown(operands[i]) + " has no comma: give \"word to move,word to enter\"";
+    MovePair pair;
+    pair.from_word = line.substr(0, comma);
+    pair.to_word = line.substr(comma + 1, kMaxWordLength);
+    request->pairs.push_back(std::move(pair));
+  }
+  if (exclude) return parse_exclusions(*exclude, &request->exclusions);
+  return {};
+}
+
+std::string parse_county(const std::vector<std::string>& operands, const std::string* level,
+                         const std::string* policy, RepairRequest* request) {
+  if (operands.size() != 3 || level == nullptr)
+    return "county takes CITY COUNTY STATE and --level 2 or 3";
+  CountyRequest& county = request->county;
+  std::string* words[] = {&county.city_word, &county.county_word, &county.state_word};
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (std::string mistake = to_word(operands[i], words[i]); !mistake.empty()) return mistake;
+  }
+  if (county.county_word.size() > static_cast<std::size_t>(kMaxWordLength))
+    county.county_word.resize(kMaxWordLength);
+  if (*level == "2" || *level == "3") {
+    county.county_level = *level == "2" ? 2 : 3;
+  } else {
+    return "--level " + shown(*level) + ": the county is at level 2 or 3";
+  }
+  county.policy = OverwritePolicy::kBypass;
+  if (policy != nullptr) {
+    if (*policy == "bypass") {
+      county.policy = OverwritePolicy::kBypass;
+    } else if (*policy == "overwrite") {
+      county.policy = OverwritePolicy::kOverwrite;
+    } else if (*policy == "ask") {
+      county.policy = OverwritePolicy::kQuery;
+    } else {
+      return "--policy " + shown(*policy) + ": give bypass, overwrite or ask";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+bool utf8_to_cp437(std::string_view text, std::string* bytes, std::string* mistake) {
+  bytes->clear();
+  // The last character, while a mark may still follow it; 0 when none may.
+  char32_t letter = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    std::optional<char32_t> cp = next_code_point(text, &i);
+    if (!cp) {
+      *mistake = "not UTF-8 text";
+      return false;
+    }
+    if (*cp < 32 || *cp == 127) {
+      *mistake = "holds a control character";
+      return false;
+    }
+    // A letter and a combining mark after it, as some systems write "é",
+    // are the code page's accented letter where it has one.
+    if (*cp >= 0x300 && *cp <= 0x36F && letter != 0) {
+      if (std::optional<unsigned char> composed = cp437_compose(letter, *cp)) {
+        bytes->back() = static_cast<char>(*composed);
+        letter = 0;
+        continue;
+      }
+    }
+    std::optional<unsigned char> byte = unicode_to_cp437(*cp);
+    if (!byte) {
+      *mistake = "the character " + shown(text.substr(start, i - start)) +
+                 " has no form in code page 437, the character set of the database";
+      return false;
+    }
+    bytes->push_back(static_cast<char>(*byte));
+    letter = *cp;
+  }
+  return true;
+}
+
+std::string parse_repair_request(std::string_view command, std::span<const std::string> words,
+                                 RepairRequest* request) {
+  *request = RepairRequest{};
+  const bool move = command == "move";
+  request->kind = move ? RepairRequest::Kind::kMove : RepairRequest::Kind::kCounty;
+  // The options each command takes, and what was given for them.
+  struct Option {
+    std::string_view name;
+    bool for_move;
+    const std::string* value = nullptr;
+  } options[] = {{"--exclude", true}, {"--level", false}, {"--policy", false}};
+  std::vector<std::string> operands;
+  bool options_end = false;
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    const std::string& word = words[i];
+    if (options_end || word.size() < 2 || word[0] != '-') {
+      operands.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      options_end = true;
+      continue;
+    }
+    Option* found = nullptr;
+    for (Option& o : options) {
+      if (word == o.name && o.for_move == move) found = &o;
+    }
+    if (found == nullptr) return "unknown option " + word + " for " + std::string(command);
+    if (found->value != nullptr) return word + " is given twice";
+    if (i + 1 == words.size()) return word + " needs a value";
+    found->value = &words[++i];
+  }
+  if (move) return parse_move(operands, options[0].value, request);
+  return parse_county(operands, options[1].value, options[2].value, request);
+}
+
+}  // namespace plaxel

@@ -1,0 +1,58 @@
+// RepairRequest: a move or county repair as plaxel-db takes it, from its
+// command line or from a line of a repair list, in the words that follow the
+// directory:
+//
+//   move FROM,TO PAIR... [--exclude EVENTS]
+//   county CITY COUNTY STATE --level 2|3 [--policy bypass|overwrite|ask]
+//
+// Words come in UTF-8 and are held in code page 437, as the dialogue holds
+// what is typed, and a pair is split as the dialogue splits a typed line.
+#ifndef PLAXEL_TOOLS_PLAXEL_DB_REPAIR_REQUEST_H_
+#define PLAXEL_TOOLS_PLAXEL_DB_REPAIR_REQUEST_H_
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "county/county_request.h"
+#include "move/move_request.h"
+
+namespace plaxel {
+
+struct RepairRequest {
+  enum class Kind { kMove, kCounty };
+  Kind kind = Kind::kMove;
+
+  // A move: levels and exclusions as the dialogue asks them, and any number
+  // of pairs (from word before the first comma, to word after it cut to 16
+  // characters, as typed otherwise), to be run ten at a time. Record numbers
+  // are left for name resolution.
+  int from_level = 0;
+  int to_level = 0;
+  EventExclusions exclusions;
+  std::vector<MovePair> pairs;
+
+  // A county repair: the county cut to 16 characters, city and state as
+  // given; record numbers left for name resolution.
+  CountyRequest county;
+};
+
+// Parses `words`, the words after the directory of the command `command`
+// ("move" or "county"), into *request. Returns the empty text, or what is
+// wrong in one line: a missing or extra operand, levels other than two of 1
+// to 4, a pair without a comma, an unknown event, level or policy, an unknown
+// or repeated option, a character that code page 437 does not hold. A blank
+// word to enter or county is no mistake here: the repair refuses it when it
+// runs, as the dialogue does. "--" ends the options.
+std::string parse_repair_request(std::string_view command, std::span<const std::string> words,
+                                 RepairRequest* request);
+
+// The code page 437 bytes of the UTF-8 text `text`; returns false and puts
+// what is wrong in *mistake when it is not UTF-8, or holds a control
+// character or a character the code page does not hold.
+bool utf8_to_cp437(std::string_view text, std::string* bytes, std::string* mistake);
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_TOOLS_PLAXEL_DB_REPAIR_REQUEST_H_

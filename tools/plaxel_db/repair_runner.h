@@ -1,0 +1,119 @@
+// RepairRunner: plaxel-db's move and county repairs of one database, on the
+// passes and the name resolution of the dialogue, so that a repair from the
+// command line leaves the files exactly as the same repair through the
+// dialogue leaves them.
+//
+// A move of more than ten pairs is run as the dialogue runs it, ten at a
+// time, each ten a request of its own that is resolved and passed before the
+// next. Every request is first resolved on a copy of the name file in memory
+// (all its tens), so that a damaged or full name file, a missing city or
+// state or a name number that places already hold refuses the request before
+// any byte of it is written.
+//
+// A dry run does all of it over a DryRunFileSystem: the same passes, the same
+// report, nothing written.
+#ifndef PLAXEL_TOOLS_PLAXEL_DB_REPAIR_RUNNER_H_
+#define PLAXEL_TOOLS_PLAXEL_DB_REPAIR_RUNNER_H_
+
+#include <memory>
+#include <ostream>
+#include <string>
+
+#include "console/console_screen.h"
+#include "county/county_pass.h"
+#include "database/database.h"
+#include "platform/failure.h"
+#include "platform/file_system.h"
+#include "tools/plaxel_db/dry_run_file_system.h"
+#include "tools/plaxel_db/repair_report.h"
+#include "tools/plaxel_db/repair_request.h"
+
+namespace plaxel {
+
+// Statement numbers of the runner's own steps, for the message of a failure;
+// the passes and the name lookups keep their own.
+namespace stmt {
+inline constexpr int kRepairOpenNames = 7200;
+inline constexpr int kRepairPlanNames = 7240;
+inline constexpr int kRepairScanLevels = 7280;
+inline constexpr int kRepairReportNames = 7360;
+inline constexpr int kRepairConsoleKey = 7400;
+}  // namespace stmt
+
+// Exit status of a request refused while running (the other statuses are in
+// database_tool.h).
+inline constexpr int kToolRefused = 1;
+
+// Where the county query of `--policy ask` is asked.
+class QuestionSource {
+ public:
+  virtual ~QuestionSource() = default;
+  // A question for the passes over `db` (which tells the record in hand), or
+  // null with the reason in *why when there is nowhere to ask.
+  virtual std::unique_ptr<ReplacementQuestion> open(const Database& db, std::string* why) = 0;
+};
+
+// The console the passes draw on: nothing is shown, no sound is made, and a
+// key is never asked for (asking fails).
+class QuietBackend : public ConsoleBackend {
+ public:
+  std::string read_key(int) override {
+    throw Failure(code::kIllegalFunctionCall, stmt::kRepairConsoleKey);
+  }
+  void present(const ScreenImage&) override {}
+  void beep() override {}
+  void tone(int, int) override {}
+};
+
+class RepairRunner {
+ public:
+  // Repairs the database in `directory` (as given, UTF-8) of `fs`; reports go
+  // to `out`, refusals and dropped pairs to `err`.
+  RepairRunner(FileSystem& fs, std::string directory, bool dry_run, QuestionSource& questions,
+               std::ostream& out, std::ostream& err);
+
+  // Checks, before anything is written, that the database can be repaired:
+  // its directory name fits the database's character set, every one of the
+  // three files can be written (or, missing, created), INDIV2.DAT is there,
+  // and no other program holds a file that is there. Returns 0, or writes
+  // why on `err` and returns kToolError.
+  int open();
+
+  // Runs one request; its report goes to `out`. Returns 0, or kToolRefused
+  // with the reason on `err` (after `where`, which names the request's line
+  // of a repair list) when the request is refused: then nothing of it has
+  // been written. Failures of file access leave as Failure.
+  int run(const RepairRequest& request, const std::string& where);
+
+  // Closes the files, reporting a failed flush as Failure.
+  void close();
+
+  // The one-line message for a failure that ended a command of this runner:
+  // which file, which record when a pass was running, what went wrong.
+  std::string describe(const Failure& failure) const;
+
+ private:
+  struct Resolved;
+  int refuse(const std::string& where, const std::string& reason);
+  bool resolve(const RepairRequest& request, const std::string& where, Resolved* resolved);
+  int check_held_numbers(const Resolved& resolved, const std::string& where);
+  void carry_out(const RepairRequest& request, ReplacementQuestion* question,
+                 std::vector<AddedName>* added);
+  std::string shown_directory() const;
+
+  FileSystem& disk_;  // the file system the repair is for
+  std::unique_ptr<DryRunFileSystem> dry_;
+  std::string directory_;
+  bool dry_run_;
+  QuestionSource& questions_;
+  std::ostream& out_;
+  std::ostream& err_;
+  QuietBackend quiet_;
+  ConsoleScreen console_{quiet_};
+  PlaceChangeRecorder recorder_;
+  Database db_;  // over the dry run's file system on a dry run
+};
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_TOOLS_PLAXEL_DB_REPAIR_RUNNER_H_

@@ -1,0 +1,565 @@
+// plaxel-db's repairs as a user runs them, through run_database_tool: what
+// a dry run leaves (nothing) and prints (the real run's lines), how a repair
+// list is checked and run, and every refusal before the first write.
+#include "tools/plaxel_db/repair_runner.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "database/record_layout.h"
+#include "platform/failure.h"
+#include "platform/posix_file_system.h"
+#include "testing/database_fixture.h"
+#include "testing/faulty_file_system.h"
+#include "testing/memory_file_system.h"
+#include "testing/scoped_temp_dir.h"
+#include "testing/scripted_questions.h"
+#include "tools/plaxel_db/database_tool.h"
+#include "tools/plaxel_db/repair_report.h"
+#include "tools/plaxel_sample/sample_database.h"
+
+namespace plaxel {
+namespace {
+
+constexpr const char* kFiles[] = {kIndividualFileName, kMarriageFileName, kNameFileName};
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome run(FileSystem& fs, const std::vector<std::string>& args, QuestionSource& questions) {
+  std::ostringstream out, err;
+  int status = run_database_tool(args, fs, out, err, questions);
+  return {status, out.str(), err.str()};
+}
+
+Outcome run(FileSystem& fs, const std::vector<std::string>& args) {
+  ScriptedQuestions none;
+  return run(fs, args, none);
+}
+
+// Every file of a directory with its bytes and modification time, after
+// setting the times back to a day long past, so that any write moves them.
+struct DirectoryState {
+  struct Entry {
+    std::string name, bytes;
+    timespec mtime;
+    bool operator==(const Entry& o) const {
+      return name == o.name && bytes == o.bytes && mtime.tv_sec == o.mtime.tv_sec &&
+             mtime.tv_nsec == o.mtime.tv_nsec;
+    }
+  };
+  std::vector<Entry> entries;
+  bool operator==(const DirectoryState& o) const { return entries == o.entries; }
+};
+
+DirectoryState state_of(const ScopedTempDir& dir) {
+  DirectoryState state;
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  for (const std::string& name : names) {
+    struct stat st;
+    ::stat(dir.file(name).c_str(), &st);
+    state.entries.push_back({name, dir.read(name), st.st_mtim});
+  }
+  return state;
+}
+
+DirectoryState aged(const ScopedTempDir& dir) {
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+    ::utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+  }
+  return state_of(dir);
+}
+
+// What a dry run prints with its marks taken off: the real run's lines.
+std::string unmarked(std::string text) {
+  for (std::size_t at; (at = text.find(kWouldBeAdded)) != std::string::npos;)
+    text.erase(at, std::string(kWouldBeAdded).size());
+  for (std::size_t at; (at = text.find(kWouldBeAddedTitle)) != std::string::npos;)
+    text.replace(at, std::string(kWouldBeAddedTitle).size(), kAddedTitle);
+  return text;
+}
+
+// Of diff's output, the parts a repair prints: the changed places, the added
+// words and the count of changed places.
+std::string repair_part_of_diff(const std::string& diff) {
+  std::istringstream lines(diff);
+  std::string line, kept;
+  bool in_added = false;
+  while (std::getline(lines, line)) {
+    const bool item = line.rfind("  ", 0) == 0;
+    if (line.rfind(kAddedTitle, 0) == 0) {
+      in_added = true;
+    } else if (!item) {
+      in_added = false;
+    }
+    if (line.rfind("I ", 0) == 0 || line.rfind("M ", 0) == 0 || in_added ||
+        line.rfind("Changed places:", 0) == 0)
+      kept += line + "\n";
+  }
+  return kept;
+}
+
+class RepairRunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { write_sample_database(posix_, data_.path()); }
+
+  // `data_` copied into a fresh directory.
+  void copy_into(const ScopedTempDir& to) {
+    for (const auto& entry : std::filesystem::directory_iterator(data_.path()))
+      to.write(entry.path().filename().string(), data_.read(entry.path().filename().string()));
+  }
+
+  PosixFileSystem posix_;
+  ScopedTempDir data_;
+  ScopedTempDir scratch_;  // repair lists
+};
+
+// A dry run of each kind of request, then the same request for real: the
+// dry run changes no byte, no time and makes no file, and prints what the
+// real run prints, its added words marked; the real run prints what diff
+// then shows.
+TEST_F(RepairRunnerTest, ADryRunWritesNothingAndPrintsTheLinesOfTheRealRun) {
+  scratch_.write("chained.txt",
+                 "move 3,4 \"USA,United States\"\n"
+                 "# the word the first line adds, moved again\n"
+                 "move 4,4 \"United States,U.S.A.\"\n"
+                 "county Boston 'Suffolk Co.' Massachusetts --level 2 --policy overwrite\n");
+  std::vector<std::string> twelve = {"move", "", "2,2", "Berkshsire,Berks"};
+  for (int i = 0; i < 10; ++i) twelve.push_back("Nowhere" + std::to_string(i) + ",X");
+  twelve.push_back("Berks,Berkshire County");  // the eleventh: a word the first ten add
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;  // the directory goes in at [1]
+    bool without_marriages;
+    bool adds_words;
+  } cases[] = {
+      {"move", {"move", "", "3,4", "USA,United States", "Berkshsire,Berkshire"}, false, true},
+      {"county",
+       {"county", "", "Boston", "Suffolk Co.", "Massachusetts", "--level", "2", "--policy",
+        "overwrite"},
+       false,
+       true},
+      {"county that adds nothing",
+       {"county", "", "Windsor", "Berkshire", "England", "--level", "3"},
+       false,
+       false},
+      {"twelve pairs", twelve, false, true},
+      {"list", {"apply", "", scratch_.file("chained.txt")}, false, true},
+      {"no MARR2.DAT", {"move", "", "3,4", "USA,USA"}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedTempDir dir;
+    copy_into(dir);
+    if (c.without_marriages) std::filesystem::remove(dir.file(kMarriageFileName));
+    std::vector<std::string> args = c.args;
+    args[1] = dir.path();
+    const DirectoryState before = aged(dir);
+
+    std::vector<std::string> dry_args = args;
+    dry_args.push_back("--dry-run");
+    const Outcome dry = run(posix_, dry_args);
+    EXPECT_EQ(dry.status, kToolOk) << dry.err;
+    EXPECT_TRUE(state_of(dir) == before) << "the dry run changed the directory";
+    EXPECT_EQ(dry.out.find(kAddedTitle), std::string::npos);
+    EXPECT_EQ(dry.out.find(kWouldBeAdded) != std::string::npos, c.adds_words) << dry.out;
+
+    const Outcome real = run(posix_, args);
+    EXPECT_EQ(real.status, kToolOk) << real.err;
+    EXPECT_EQ(unmarked(dry.out), real.out);
+    EXPECT_EQ(dry.err, real.err);
+    EXPECT_FALSE(state_of(dir) == before);
+    EXPECT_NE(real.out.find("in all\n"), std::string::npos);
+    // The pass makes MARR2.DAT, empty, as the dialogue does.
+    if (c.without_marriages) {
+      EXPECT_EQ(dir.read(kMarriageFileName), "");
+    }
+
+    if (args[0] == "apply") continue;
+    ScopedTempDir original;
+    copy_into(original);
+    if (c.without_marriages) original.write(kMarriageFileName, "");
+    const Outcome diff = run(posix_, {"diff", original.path(), dir.path()});
+    ASSERT_EQ(diff.status, kToolOk) << diff.err;
+    EXPECT_EQ(real.out, repair_part_of_diff(diff.out));
+  }
+}
+
+TEST_F(RepairRunnerTest, AListWithABadLineNamesItAndWritesNothing) {
+  const std::string list =
+      "# repairs for the sample\n"
+      "move 3,4 USA,USA\n"
+      "\n"
+      "county Boston Suffolk Massachusetts --level 2\n"
+      "move 2,2 Berkshsire,Berkshire --exclude BURI\n"
+      "   # indented comment\n"
+      "move 3,5 Boston,Boston\n"  // line 7: no level 5
+      "county Windsor Berkshire England --level 3 --policy overwrite\n"
+      "move 1,1 \"New York,New York City\"\n"
+      "move 1,2 'Bridge Creek,Bridge Creek'\n";
+  scratch_.write("repairs.txt", list);
+  const DirectoryState before = aged(data_);
+  for (bool dry : {false, true}) {
+    std::vector<std::string> args = {"apply", data_.path(), scratch_.file("repairs.txt")};
+    if (dry) args.push_back("--dry-run");
+    const Outcome o = run(posix_, args);
+    EXPECT_EQ(o.status, kToolError);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "plaxel-db: " + scratch_.file("repairs.txt") +
+                         ":7: levels \"3,5\": give two levels from 1 to 4, as 3,4\n"
+                         "plaxel-db: " +
+                         scratch_.file("repairs.txt") + ": nothing has been done\n");
+    EXPECT_TRUE(state_of(data_) == before);
+  }
+
+  // Every bad line is named, each with what is wrong.
+  scratch_.write("worse.txt",
+                 "move 3,4 USA\n"
+                 "mvoe 3,4 USA,USA\n"
+                 "county Boston \"Suffolk Massachusetts --level 2\n"
+                 "move 3,4 USA,USA --dry-run\n"
+                 "county Boston Suffolk Massachusetts --level 2\n");
+  const Outcome worse = run(posix_, {"apply", data_.path(), scratch_.file("worse.txt")});
+  EXPECT_EQ(worse.status, kToolError);
+  const std::string at = "plaxel-db: " + scratch_.file("worse.txt") + ":";
+  EXPECT_EQ(worse.err, at + "1: pair \"USA\" has no comma: give \"word to move,word to enter\"\n" +
+                           at + "2: unknown repair mvoe (move or county)\n" + at +
+                           "3: a double quote is not closed\n" + at +
+                           "4: --dry-run belongs to apply, not to a line\n" + "plaxel-db: " +
+                           scratch_.file("worse.txt") + ": nothing has been done\n");
+  EXPECT_TRUE(state_of(data_) == before);
+
+  const Outcome missing = run(posix_, {"apply", data_.path(), scratch_.file("none.txt")});
+  EXPECT_EQ(missing.status, kToolError);
+  EXPECT_EQ(missing.err, "plaxel-db: " + scratch_.file("none.txt") + ": cannot be read\n");
+}
+
+// A request refused while the list runs stops it there: the lines before it
+// are done, exactly as if run alone, and nothing of it or after it is.
+TEST_F(RepairRunnerTest, AListStopsAtARefusedLineWithTheLinesBeforeItDone) {
+  scratch_.write("repairs.txt",
+                 "move 3,4 USA,USA\n"
+                 "county Boston 'Suffolk Co.' Massachusetts --level 2\n"
+                 "county Bostn Suffolk Massachusetts --level 2\n"
+                 "move 2,2 Berkshsire,Berkshire\n");
+  ScopedTempDir alone;
+  copy_into(alone);
+  ASSERT_EQ(run(posix_, {"move", alone.path(), "3,4", "USA,USA"}).status, kToolOk);
+  ASSERT_EQ(run(posix_,
+                {"county", alone.path(), "Boston", "Suffolk Co.", "Massachusetts", "--level", "2"})
+                .status,
+            kToolOk);
+
+  const Outcome o = run(posix_, {"apply", data_.path(), scratch_.file("repairs.txt")});
+  EXPECT_EQ(o.status, kToolRefused);
+  const std::string list = scratch_.file("repairs.txt");
+  EXPECT_EQ(o.err, "plaxel-db: " + list +
+                       ":3: \"Bostn\" not found: both City and State must already exist in name "
+                       "file before a County name can be inserted; nothing has been changed\n"
+                       "plaxel-db: " +
+                       list +
+                       ": the lines before line 3 are done; line 3 and the lines after it are "
+                       "not\n");
+  EXPECT_NE(o.out.find("line 1: move 3,4 USA,USA\n"), std::string::npos);
+  EXPECT_NE(o.out.find("line 2: county Boston 'Suffolk Co.' Massachusetts --level 2\n"),
+            std::string::npos);
+  EXPECT_NE(o.out.find("line 3: "), std::string::npos);
+  EXPECT_EQ(o.out.find("line 4: "), std::string::npos);
+  for (const char* name : kFiles) EXPECT_EQ(data_.read(name), alone.read(name)) << name;
+}
+
+// A database another program holds is refused, for a dry run too, before
+// anything is read or written.
+TEST_F(RepairRunnerTest, ADatabaseInUseIsRefused) {
+  const DirectoryState before = aged(data_);
+  for (OpenMode held : {OpenMode::kReadWrite, OpenMode::kReadShared}) {
+    for (const char* name : kFiles) {
+      std::unique_ptr<File> holder;
+      ASSERT_EQ(posix_.open(data_.file(name), held, &holder), 0);
+      for (bool dry : {false, true}) {
+        // A shared reader does not keep a dry run, itself a reader, out.
+        if (dry && held == OpenMode::kReadShared) continue;
+        SCOPED_TRACE(std::string(name) + (dry ? " dry" : ""));
+        std::vector<std::string> args = {"move", data_.path(), "3,4", "USA,USA"};
+        if (dry) args.push_back("--dry-run");
+        const Outcome o = run(posix_, args);
+        EXPECT_EQ(o.status, kToolError);
+        EXPECT_EQ(o.out, "");
+        EXPECT_EQ(o.err, "plaxel-db: the database in " + data_.path() +
+                             " is in use by another program; nothing has been changed\n");
+      }
+    }
+  }
+  EXPECT_TRUE(state_of(data_) == before);
+  EXPECT_EQ(run(posix_, {"move", data_.path(), "3,4", "USA,USA"}).status, kToolOk);
+}
+
+// A small database in memory: one Boston place without its county, and
+// room to make it refuse in every way.
+class RefusalTest : public ::testing::Test {
+ protected:
+  static constexpr char kDir[] = "D:\\PAF";
+  static std::string path(const char* name) { return std::string(kDir) + "\\" + name; }
+
+  static DatabaseFixture small() {
+    DatabaseFixture db;
+    db.add_word("Boston");         // 1
+    db.add_word("Massachusetts");  // 2
+    db.add_word("Suffolk");        // 3
+    db.set_links(1, 0, 2);
+    db.set_links(2, 0, 3);
+    db.add_individual({1, 0, 2, 0}, {1, 3, 2, 0});
+    db.add_marriage({1, 0, 2, 0});
+    return db;
+  }
+  void write(const DatabaseFixture& db) {
+    files_.set_contents(path(kIndividualFileName), db.individuals_bytes());
+    files_.set_contents(path(kMarriageFileName), db.marriages_bytes());
+    files_.set_contents(path(kNameFileName), db.names_bytes());
+  }
+  std::vector<std::string> contents() const {
+    std::vector<std::string> all;
+    for (const char* name : kFiles) all.push_back(files_.contents(path(name)));
+    return all;
+  }
+
+  MemoryFileSystem files_;
+};
+
+TEST_F(RefusalTest, RequestsTheDialogueWouldRefuseAreRefusedBeforeAnyWrite) {
+  // A name file without room: 32766 words in a chain, and one more makes it
+  // full. The move's first ten adds that one, the eleventh pair another.
+  DatabaseFixture nearly_full = small();
+  for (int i = 4; i <= 32766; ++i) {
+    char word[8];
+    std::snprintf(word, sizeof word, "W%05d", i);
+    nearly_full.add_word(word);
+    nearly_full.set_links(static_cast<unsigned>(i - 1), 0, static_cast<unsigned>(i));
+  }
+  nearly_full.set_links(3, 0, 4);
+  std::vector<std::string> eleven = {"move", kDir, "1,1", "Boston,Boston Town"};
+  for (int i = 0; i < 9; ++i) eleven.push_back("Nowhere,X");
+  eleven.push_back("Suffolk,Suffolk County");
+  DatabaseFixture looped = small();
+  looped.set_links(3, 2, 0);  // Suffolk's left link back to Massachusetts
+  DatabaseFixture held = small();
+  held.add_marriage({1, 4, 2, 0});  // name number 4: the next word's
+
+  struct Case {
+    const char* name;
+    DatabaseFixture db;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"missing city",
+       small(),
+       {"county", kDir, "Bostn", "Suffolk", "Massachusetts", "--level", "2"},
+       kToolRefused,
+       "\"Bostn\" not found: both City and State must already exist in name file before a County "
+       "name can be inserted; nothing has been changed"},
+      {"missing state",
+       small(),
+       {"county", kDir, "Boston", "Suffolk", "Mass.", "--level", "2"},
+       kToolRefused,
+       "\"Mass.\" not found: both City and State must already exist in name file before a County "
+       "name can be inserted; nothing has been changed"},
+      {"blank word to enter",
+       small(),
+       {"move", kDir, "1,1", "Boston,Boston", "Suffolk,   "},
+       kToolRefused,
+       "the pair \"Suffolk,   \" has no word to enter; nothing has been changed"},
+      {"empty word to enter",
+       small(),
+       {"move", kDir, "1,1", "Boston,"},
+       kToolRefused,
+       "the pair \"Boston,\" has no word to enter; nothing has been changed"},
+      {"blank county",
+       small(),
+       {"county", kDir, "Boston", "  ", "Massachusetts", "--level", "2"},
+       kToolRefused,
+       "the county \"  \" shows nothing; nothing has been changed"},
+      {"damaged name file",
+       looped,
+       {"move", kDir, "1,1", "Boston,Boston Town"},
+       kToolRefused,
+       "NAME2.DAT is damaged: a link of its word tree leads outside the file or into a loop; "
+       "nothing has been changed. Run plaxel-db check D:\\PAF to see where."},
+      {"full name file at the second ten", nearly_full, eleven, kToolRefused,
+       "NAME2.DAT is full: it holds 32767 words, the most it can; the word \"Suffolk County\" "
+       "cannot be added, nothing has been changed"},
+      {"a place holds the new word's number",
+       held,
+       {"county", kDir, "Boston", "Middlesex", "Massachusetts", "--level", "2"},
+       kToolRefused,
+       "1 place holds a name number that no word of NAME2.DAT has yet and that a word added now "
+       "would take (the first: MRIN 2 MARR level 2); nothing has been changed. Run plaxel-db "
+       "check D:\\PAF to see where."},
+      {"ask without a terminal",
+       small(),
+       {"county", kDir, "Boston", "Suffolk", "Massachusetts", "--level", "2", "--policy", "ask"},
+       kToolRefused,
+       "--policy ask needs a terminal to ask on: no terminal here; nothing has been changed"},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    write(c.db);
+    const std::vector<std::string> before = contents();
+    ScriptedQuestions questions;
+    questions.refuse("no terminal here");
+    for (bool dry : {true, false}) {
+      std::vector<std::string> args = c.args;
+      if (dry) args.push_back("--dry-run");
+      const Outcome o = run(files_, args, questions);
+      EXPECT_EQ(o.status, c.status);
+      EXPECT_EQ(o.out, "");
+      EXPECT_EQ(o.err, "plaxel-db: " + c.err + "\n");
+      EXPECT_EQ(contents(), before);
+    }
+  }
+}
+
+TEST_F(RefusalTest, FilesThatCannotBeWrittenOrAreMissingAreRefusedWithStatus2) {
+  struct Case {
+    const char* name;
+    const char* file;
+    MemoryFileSystem::Access access;
+    std::string err;
+  } cases[] = {
+      {"read-only MARR2.DAT", kMarriageFileName, MemoryFileSystem::Access::kReadOnly,
+       path(kMarriageFileName) + ": cannot be written (access denied); nothing has been changed"},
+      {"NAME2.DAT not a file", kNameFileName, MemoryFileSystem::Access::kNotAFile,
+       path(kNameFileName) +
+           ": cannot be written (no such file, or not a regular file); nothing has been changed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    const DatabaseFixture db = small();
+    files.set_contents(path(kIndividualFileName), db.individuals_bytes());
+    files.set_contents(path(kMarriageFileName), db.marriages_bytes());
+    files.set_contents(path(kNameFileName), db.names_bytes());
+    files.set_access(path(c.file), c.access);
+    const Outcome o = run(files, {"move", kDir, "1,1", "Boston,Boston Town"});
+    EXPECT_EQ(o.status, kToolError);
+    EXPECT_EQ(o.err, "plaxel-db: " + c.err + "\n");
+    EXPECT_EQ(files.contents(path(kIndividualFileName)), db.individuals_bytes());
+    EXPECT_EQ(files.contents(path(kNameFileName)).size(), db.names_bytes().size());
+  }
+  MemoryFileSystem empty;
+  const Outcome o = run(empty, {"county", kDir, "a", "b", "c", "--level", "2"});
+  EXPECT_EQ(o.status, kToolError);
+  EXPECT_EQ(o.err,
+            "plaxel-db: " + path(kIndividualFileName) + ": no such file, or not a regular file\n");
+  EXPECT_FALSE(empty.exists(path(kNameFileName)));
+}
+
+TEST_F(RefusalTest, WordsToMoveThatAreMissingAreReportedAndTheirPairsDropped) {
+  write(small());
+  const Outcome o = run(files_, {"move", kDir, "1,4", "Bostn,Boston", "Boston,Boston"});
+  EXPECT_EQ(o.status, kToolOk);
+  EXPECT_EQ(o.err,
+            "plaxel-db: \"Bostn\" not found in NAME2.DAT; the pair \"Bostn,Boston\" is "
+            "dropped\n");
+  EXPECT_EQ(o.out,
+            "I 1 BIRT  Boston, , Massachusetts -> , , Massachusetts, Boston  [1 0 2 0 -> 0 0 2 1]\n"
+            "I 1 CHR  Boston, Suffolk, Massachusetts -> , Suffolk, Massachusetts, Boston  [1 3 2 "
+            "0 -> 0 3 2 1]\n"
+            "M 1 MARR  Boston, , Massachusetts -> , , Massachusetts, Boston  [1 0 2 0 -> 0 0 2 "
+            "1]\n"
+            "Words added to NAME2.DAT: 0\n"
+            "Changed places: BIRT 1, CHR 1, DEAT 0, BURI 0, MARR 1; 3 in all\n");
+  // Nothing matched: still done.
+  const Outcome none = run(files_, {"move", kDir, "1,4", "Bostn,Boston"});
+  EXPECT_EQ(none.status, kToolOk);
+  EXPECT_NE(none.out.find("; 0 in all\n"), std::string::npos);
+}
+
+// A failure in the middle of a pass, and an end asked for at the county's
+// question, say where the pass stopped.
+TEST_F(RefusalTest, AFailureOrAnEndInAPassSaysWhereItStopped) {
+  DatabaseFixture db = small();
+  db.add_individual({1, 0, 2, 0});
+  db.add_individual({1, 3, 2, 0});
+  write(db);
+  FaultyFileSystem faulty(files_);
+  // The third write of INDIV2.DAT: record 4.
+  faulty.fail(FileOperation::kWrite, code::kDiskFull, 3, false, kIndividualFileName);
+  const Outcome full = run(faulty, {"move", kDir, "1,4", "Boston,Boston"});
+  EXPECT_EQ(full.status, kToolError);
+  EXPECT_EQ(full.err, "plaxel-db: " + path(kIndividualFileName) +
+                          ", record 4: the disk is full (statement 3840); the repair stopped "
+                          "there: the records before it are repaired, the rest are not\n");
+
+  write(small());
+  // A question that is answered with Ctrl+C.
+  class Interrupted : public QuestionSource {
+   public:
+    std::unique_ptr<ReplacementQuestion> open(const Database&, std::string*) override {
+      struct Ask : ReplacementQuestion {
+        bool replace(RecordFile&, long, const CountyRequest&) override {
+          throw Failure::end_request(SIGINT);
+        }
+      };
+      return std::make_unique<Ask>();
+    }
+  } interrupted;
+  const Outcome ended = run(
+      files_,
+      {"county", kDir, "Boston", "Middlesex", "Massachusetts", "--level", "2", "--policy", "ask"},
+      interrupted);
+  EXPECT_EQ(ended.status, 128 + SIGINT);
+  EXPECT_EQ(ended.err, "plaxel-db: interrupted at " + path("indiv2.dat") +
+                           ", record 2; the repair stopped there: the records before it are "
+                           "repaired, the rest are not\n");
+}
+
+TEST(RepairCommandLineTest, MistakesAreOneLineWithStatus2) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  } cases[] = {
+      {{"move"}, "move takes the directory first"},
+      {{"move", "--dry-run"}, "move takes the directory first"},
+      {{"--dry-run", "move", "d", "3,4", "A,B"}, "move takes its options after the directory"},
+      {{"move", "d", "3,4"}, "move takes the levels FROM,TO and at least one pair"},
+      {{"county", "d", "a", "b", "c"}, "county takes CITY COUNTY STATE and --level 2 or 3"},
+      {{"apply", "d"}, "apply takes a directory and a file"},
+      {{"apply", "d", "f", "g"}, "apply takes a directory and a file"},
+      {{"words"}, "words takes one directory"},
+      {{"words", "--all", "d"}, "--all belongs to places only"},
+      {{"places", "--used", "d"}, "--used belongs to words only"},
+  };
+  MemoryFileSystem files;
+  for (const Case& c : cases) {
+    const Outcome o = run(files, c.args);
+    EXPECT_EQ(o.status, kToolError) << c.message;
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, std::string("plaxel-db: ") + c.message + " (try plaxel-db --help)\n");
+  }
+  // The help shows every command with an example.
+  const Outcome help = run(files, {"move", "--help"});
+  EXPECT_EQ(help.status, kToolOk);
+  for (const char* text : {"plaxel-db words DIR [--used]", "plaxel-db move sample 3,4 USA,USA",
+                           "plaxel-db county sample Boston", "plaxel-db apply sample repairs.txt",
+                           "--policy bypass|overwrite|ask", "--dry-run"})
+    EXPECT_NE(help.out.find(text), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace plaxel
