@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
@@ -27,7 +27,7 @@ class FaultyFileSystemTest : public ::testing::Test {
   }
 
   ScopedTempDir dir;
-  PosixFileSystem posix;
+  NativeFileSystem posix;
   FaultyFileSystem faulty{posix};
 };
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scripted_backend.h"
 
@@ -67,7 +67,7 @@ class FlowTest : public ::testing::Test {
   fs::path dir_;
   ScriptedBackend keys_;
   ConsoleScreen console_{keys_};
-  PosixFileSystem posix_;
+  NativeFileSystem posix_;
   std::string directory_after_;
 };
 

@@ -18,7 +18,7 @@
 #include "database/record_layout.h"
 #include "move/move_dialogue.h"
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/recording_file_system.h"
 #include "testing/scripted_backend.h"
@@ -156,7 +156,7 @@ class MovePassTest : public ::testing::Test {
   std::string dir_;
   ScriptedBackend keys;
   ConsoleScreen console{keys};
-  PosixFileSystem posix;
+  NativeFileSystem posix;
   FaultyFileSystem faulty{posix};
   RecordingFileSystem fs{faulty};
   Database db{fs};

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "plaxel_version.h"
 #include "testing/database_fixture.h"
 #include "testing/faulty_file_system.h"
@@ -45,7 +45,7 @@ DatabaseFixture small_database() {
 class DatabaseToolTest : public ::testing::Test {
  protected:
   Outcome run(const std::vector<std::string>& args) { return plaxel::run(posix_, args); }
-  PosixFileSystem posix_;
+  NativeFileSystem posix_;
   ScopedTempDir dir_;
 };
 
