@@ -1,9 +1,6 @@
 #include "flow/program_flow.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -15,6 +12,7 @@
 #include "platform/failure.h"
 #include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
+#include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
 
 namespace plaxel {
@@ -29,13 +27,6 @@ class FlowTest : public ::testing::Test {
   void run() { run(posix_); }
 
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "plaxel-flow-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A database of a header and two individuals, and header-only companions.
   void make_database() {
     write_file("INDIV2.DAT", std::string(92 * 3, '\x07'));
@@ -64,7 +55,8 @@ class FlowTest : public ::testing::Test {
     directory_after_ = session.db.directory;
     EXPECT_TRUE(keys_.script_done()) << "keys left over\n" << screen();
   }
-  fs::path dir_;
+  ScopedTempDir temp_;
+  fs::path dir_ = temp_.path();
   ScriptedBackend keys_;
   ConsoleScreen console_{keys_};
   NativeFileSystem posix_;

@@ -1,7 +1,8 @@
 #include "tools/plaxel_db/record_snapshot.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/failure.h"
 #include "platform/native_file_system.h"
@@ -49,7 +50,7 @@ TEST(RecordSnapshotTest, BytesBeyondTheEndReadAsZero) {
 
 TEST(RecordSnapshotTest, FailuresCarryTheFileSystemsCodeAndTheStatement) {
   ScopedTempDir dir;
-  ::mkdir(dir.file("SUB").c_str(), 0755);
+  std::filesystem::create_directory(dir.file("SUB"));
   dir.write("F.DAT", "abcd");
   NativeFileSystem posix;
   FaultyFileSystem faulty(posix);
