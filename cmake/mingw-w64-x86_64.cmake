@@ -21,6 +21,7 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # with no DLL beyond the system's: no libgcc, libstdc++ or winpthread DLL.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Test programs (and GoogleTest's test discovery) run under wine.
+# Test programs (and GoogleTest's test discovery) run under wine, in the
+# prefix of the test session only.
 find_program(PLAXEL_WINE wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${PLAXEL_WINE})
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)

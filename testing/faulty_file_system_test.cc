@@ -1,7 +1,8 @@
 #include "testing/faulty_file_system.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/failure.h"
 #include "platform/native_file_system.h"
@@ -71,7 +72,7 @@ TEST_F(FaultyFileSystemTest, FailedCallLeavesTheFileAloneAndOtherOperationsPass)
 }
 
 TEST_F(FaultyFileSystemTest, CheckWritableFailsWhenChosenAndOtherwiseAsksTheWrappedFileSystem) {
-  ::mkdir(dir.file("MARR2.DAT").c_str(), 0755);  // the wrapped one says 75
+  std::filesystem::create_directory(dir.file("MARR2.DAT"));  // the wrapped one says 75
   faulty.fail(FileOperation::kCheckWritable, code::kPermissionDenied, 2, false, "name2");
   EXPECT_EQ(faulty.check_writable(dir.data_directory() + "NAME2.DAT"), 0);
   EXPECT_EQ(faulty.check_writable(dir.data_directory() + "MARR2.DAT"), code::kPathFileAccess);

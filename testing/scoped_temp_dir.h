@@ -19,10 +19,15 @@ class ScopedTempDir {
   ScopedTempDir() {
     // A name no other test can have made: create_directory reports whether
     // it made the directory or found it there, and a found one is passed by.
+    // Six letters and digits, as mkdtemp takes, keep paths short enough for
+    // the tests that show them on one screen row.
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::filesystem::path candidate = base / ("plaxel-" + std::to_string(random()));
+      std::string name = "plaxel-";
+      for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+      std::filesystem::path candidate = base / name;
       std::error_code error;
       if (std::filesystem::create_directory(candidate, error)) {
         path_ = candidate.string();

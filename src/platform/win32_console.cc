@@ -69,7 +69,7 @@ int function_key_code(int n, const ConsoleKeyEvent& e) {
   const bool ctrl = pressed(e, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
   const bool shift = pressed(e, SHIFT_PRESSED);
   const int modifier = alt ? 3 : ctrl ? 2 : shift ? 1 : 0;
-  if (n <= 10) return (modifier == 0 ? 58 : 74 + 10 * modifier) + n;
+  if (n <= 10) return (modifier == 0 ? 58 : 73 + 10 * modifier) + n;
   return 133 + 2 * modifier + (n - 11);
 }
 

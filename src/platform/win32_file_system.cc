@@ -195,40 +195,141 @@ int failure_code_for_win32_error(unsigned long error, bool opening) {
   }
 }
 
+namespace {
+
+// What a name holds, looked at without following it anywhere new: nothing
+// (in a directory that exists), a directory, a file with the read-only
+// attribute, something else (a file, or a link to one that open will
+// follow), or a failure code.
+enum Kind { kNothing = -1, kDirectory = -2, kReadOnlyFile = -3, kSomething = -4 };
+
+int look_at(const std::wstring& path) {
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    DWORD error = GetLastError();
+    return error == ERROR_FILE_NOT_FOUND ? kNothing : failure_code_for_win32_error(error, true);
+  }
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return kDirectory;
+  return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? kReadOnlyFile : kSomething;
+}
+
+// Takes the open file for the program when it is a disk file, or closes it
+// and gives the code it is refused with: a device name (CON, NUL, COM1, ...)
+// opens the device, and wine opens a FIFO or a socket of the host.
+int refuse_unless_disk_file(HANDLE handle) {
+  if (GetFileType(handle) == FILE_TYPE_DISK) return 0;
+  CloseHandle(handle);
+  return code::kFileNotFound;
+}
+
+// The directory part of `path` (up to its last separator), or "." for a bare
+// name; a drive's root keeps its backslash ("C:\").
+std::wstring directory_of(const std::wstring& path) {
+  std::size_t separator = path.find_last_of(L"\\/");
+  if (separator == std::wstring::npos) {
+    // "C:NAME": the drive's current directory.
+    return path.size() >= 2 && path[1] == L':' ? path.substr(0, 2) : L".";
+  }
+  if (separator == 0 || (separator == 2 && path[1] == L':')) return path.substr(0, separator + 1);
+  return path.substr(0, separator);
+}
+
+// True when the volume that holds `path` takes no writes (a CD, a disk
+// mounted read-only).
+bool on_read_only_volume(const std::wstring& path) {
+  wchar_t root[MAX_PATH + 1];
+  DWORD flags = 0;
+  return GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1) &&
+         GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+         (flags & FILE_READ_ONLY_VOLUME) != 0;
+}
+
+}  // namespace
+
 int Win32FileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   std::wstring wide;
   // A name that is not UTF-8 names no file Windows can hold.
   if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
     return code::kBadFileName;
-  const bool writable = mode == OpenMode::kReadWrite;
-  // Other programs may open the files too; the lock below decides who may
-  // repair them.
-  HANDLE handle = CreateFileW(host_path(wide).c_str(),
-                              writable ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                              writable ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return failure_code_for_win32_error(GetLastError(), true);
-  auto refuse = [handle](int failure) {
-    CloseHandle(handle);
-    return failure;
-  };
-  // A device name (CON, NUL, COM1, ...) opens the device, not a file.
-  if (GetFileType(handle) != FILE_TYPE_DISK) return refuse(code::kFileNotFound);
-  BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(handle, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-    return refuse(code::kPathFileAccess);
-  if (writable) {
+  const std::wstring host = host_path(wide);
+  const bool writing = mode == OpenMode::kReadWrite;
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  // A missing file is made with CREATE_NEW, which never goes through a link
+  // put in its place: a name that holds anything is opened as it is. When
+  // the name changes hands between the look and the open, it is looked at
+  // once more.
+  for (int attempt = 0; attempt < 2 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    const int kind = look_at(host);
+    // Windows itself refuses to write a read-only file; wine lets an
+    // administrator (root) do it, so the attribute is asked here.
+    if (kind == kDirectory || (kind == kReadOnlyFile && writing)) return code::kPathFileAccess;
+    if (kind == kNothing && !writing) return code::kFileNotFound;
+    if (kind >= 0) return kind;
+    // Other programs may open the files too; the locks below decide who may
+    // repair them.
+    handle = CreateFileW(host.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         kind == kNothing ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+      DWORD error = GetLastError();
+      const bool changed_hands = (kind == kNothing && error == ERROR_FILE_EXISTS) ||
+                                 (kind != kNothing && error == ERROR_FILE_NOT_FOUND);
+      // A link that leads nowhere stays one: it is refused as a missing file.
+      if (!changed_hands || attempt == 1) return failure_code_for_win32_error(error, true);
+    }
+  }
+  if (int refused = refuse_unless_disk_file(handle)) return refused;
+  if (mode != OpenMode::kReadOnly) {
     OVERLAPPED lock_byte{};
     lock_byte.Offset = kLockOffsetLow;
     lock_byte.OffsetHigh = kLockOffsetHigh;
-    if (!LockFileEx(handle, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
-                    &lock_byte))
-      return refuse(failure_code_for_win32_error(GetLastError(), true));
+    const DWORD exclusive = writing ? LOCKFILE_EXCLUSIVE_LOCK : 0;
+    if (!LockFileEx(handle, exclusive | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &lock_byte)) {
+      DWORD error = GetLastError();
+      CloseHandle(handle);
+      return failure_code_for_win32_error(error, true);
+    }
   }
-  *file = std::make_unique<Win32File>(handle, writable);
+  *file = std::make_unique<Win32File>(handle, writing);
   return 0;
+}
+
+int Win32FileSystem::check_writable(const std::string& path) {
+  std::wstring wide;
+  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
+    return code::kBadFileName;
+  const std::wstring host = host_path(wide);
+  switch (const int kind = look_at(host)) {
+    case kDirectory:
+    case kReadOnlyFile:
+      return code::kPathFileAccess;
+    case kSomething: {
+      // Windows has no access() that sees the file's access list, so the
+      // file is opened for reading and writing and let go at once: no lock,
+      // no byte and no time of the file changes.
+      HANDLE probe = CreateFileW(host.c_str(), GENERIC_READ | GENERIC_WRITE,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      if (probe == INVALID_HANDLE_VALUE) return failure_code_for_win32_error(GetLastError(), true);
+      if (int refused = refuse_unless_disk_file(probe)) return refused;
+      CloseHandle(probe);
+      return 0;
+    }
+    case kNothing:
+      break;
+    default:
+      return kind;
+  }
+  // Nothing there: a file must be creatable in the directory. What can be
+  // known without creating one is that the directory is there and that its
+  // disk takes writes; an access list that forbids new files is found by
+  // the open.
+  const std::wstring directory = directory_of(host);
+  const int kind = look_at(directory);
+  if (kind >= 0) return kind;
+  if (kind != kDirectory) return code::kPathNotFound;
+  return on_read_only_volume(host) ? code::kPathFileAccess : 0;
 }
 
 }  // namespace plaxel

@@ -9,10 +9,15 @@
 //
 // Reads and writes go to an offset given in an OVERLAPPED block, never
 // through the file pointer. The locks are LockFileEx locks on one byte far
-// beyond any end of file, so that they keep other holders of the lock out
-// without keeping anyone from reading or writing the file's bytes. Only disk
-// files are opened: a device name (CON, NUL, COM1, ...) is refused as a
-// missing file. GetLastError values become failure codes in
+// beyond any end of file (kReadWrite exclusive, kReadShared shared, neither
+// waiting), so that they keep other holders of a lock out without keeping
+// anyone from reading or writing the file's bytes. Only disk files are
+// opened: a device name (CON, NUL, COM1, ...) is refused as a missing file,
+// and a missing file is created only where nothing at all holds its name.
+// check_writable opens an existing file for reading and writing and lets it
+// go at once (Windows has no other way to ask its access list); for a
+// missing file it asks that the directory exists and that its disk is not
+// read-only. GetLastError values become failure codes in
 // failure_code_for_win32_error alone.
 #ifndef PLAXEL_PLATFORM_WIN32_FILE_SYSTEM_H_
 #define PLAXEL_PLATFORM_WIN32_FILE_SYSTEM_H_
@@ -31,6 +36,7 @@ int failure_code_for_win32_error(unsigned long error, bool opening);
 class Win32FileSystem : public FileSystem {
  public:
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int check_writable(const std::string& path) override;
 };
 
 }  // namespace plaxel
