@@ -57,8 +57,7 @@ void RecordFile::require_open(int statement) const {
 void RecordFile::require_range(int position, int count, int statement) const {
   // In 64 bits (long has 32 on Windows), so that a position near the top of
   // int cannot wrap round.
-  if (position < 1 || count < 0 ||
-      static_cast<std::int64_t>(position) - 1 + count > record_length_)
+  if (position < 1 || count < 0 || static_cast<std::int64_t>(position) - 1 + count > record_length_)
     throw Failure(code::kIllegalFunctionCall, statement);
 }
 

@@ -239,7 +239,9 @@ TEST_F(FlowTest, ADatabaseHeldByAnotherProgramIsNamedAndLeftAlone) {
 // UTF-8. The typed directory reaches the folder of that name.
 TEST_F(FlowTest, ADirectoryWithAccentedLettersIsFoundAsTyped) {
   make_database();
-  const fs::path folder = dir_ / "G\u00e9n\u00e9alogie";
+  // Named in UTF-8 on every system (a plain string would be the ANSI code
+  // page's on Windows).
+  const fs::path folder = dir_ / u8"G\u00e9n\u00e9alogie";
   fs::create_directory(folder);
   for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"})
     fs::copy_file(dir_ / name, folder / name);

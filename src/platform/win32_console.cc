@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "platform/cp437.h"
+#include "platform/pc_keys.h"
 
 namespace plaxel {
 
 namespace {
+
+using pc_key::extended;
 
 // Windows has no such signals; the numbers are Linux's, so that an end asked
 // from outside gives the same exit status on both systems.
@@ -26,13 +29,17 @@ constexpr int kTerminateSignal = 15;
 
 // Waits without a limit wake this often to see whether the window changed
 // size: the console reports a change of the window alone by no event.
-constexpr DWORD kSizeLookMs = 250;
+constexpr long long kSizeLookMs = 250;
 // How long the control handler holds Windows off after the window was closed
 // or the session ends: long enough for the way out, short of the five
 // seconds after which Windows ends the process anyway.
 constexpr DWORD kEndGraceMs = 4000;
 // The PC clock's ticks per second, in which tones are timed.
 constexpr double kTicksPerSecond = 18.2;
+// More are read in further rounds.
+constexpr DWORD kEventsPerRead = 64;
+
+const std::string kCtrlC = "\x03";
 
 // What the control handler (on a thread Windows starts for it) hands to the
 // program. There is one console per process, so these are the process's.
@@ -42,7 +49,7 @@ HANDLE g_wake = nullptr;  // set by the handler, so that a key wait ends at once
 HANDLE g_done = nullptr;  // set once the console is given back
 
 BOOL WINAPI on_control_event(DWORD control_type) {
-  int signal = signal_for_control_event(control_type);
+  const int signal = signal_for_control_event(control_type);
   if (signal == 0) {
     g_ctrl_c_count.fetch_add(1);
     SetEvent(g_wake);
@@ -57,20 +64,14 @@ BOOL WINAPI on_control_event(DWORD control_type) {
   return TRUE;
 }
 
-std::string extended(int code) { return std::string{'\0', static_cast<char>(code)}; }
+long long now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
-bool pressed(const ConsoleKeyEvent& e, unsigned long flags) { return (e.control_state & flags) != 0; }
-
-// The extended code of F1 to F12 with the modifiers held, as the PC keyboard
-// gives them (Shift+F1 84, Ctrl+F1 94, Alt+F1 104; F11 133, Shift+F11 135,
-// Ctrl+F11 137, Alt+F11 139).
-int function_key_code(int n, const ConsoleKeyEvent& e) {
-  const bool alt = pressed(e, LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
-  const bool ctrl = pressed(e, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
-  const bool shift = pressed(e, SHIFT_PRESSED);
-  const int modifier = alt ? 3 : ctrl ? 2 : shift ? 1 : 0;
-  if (n <= 10) return (modifier == 0 ? 58 : 73 + 10 * modifier) + n;
-  return 133 + 2 * modifier + (n - 11);
+bool pressed(const ConsoleKeyEvent& e, unsigned long flags) {
+  return (e.control_state & flags) != 0;
 }
 
 // True for keys that are only ever part of another key or of nothing: the
@@ -111,6 +112,19 @@ bool is_character_key(unsigned vk) {
          vk == VK_OEM_102 || (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE && vk != VK_SEPARATOR);
 }
 
+// F1 to F24 (`n`), as Linux names them: terminals report Shift+F1 to
+// Shift+F12 as F13 to F24. With Ctrl or Alt the PC keyboard has codes of its
+// own that no terminal reports, so they are unknown keys, as on Linux.
+std::string function_key(int n, const ConsoleKeyEvent& e) {
+  if (pressed(e, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED | LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED))
+    return extended(pc_key::kUnknown);
+  if (n <= 12 && pressed(e, SHIFT_PRESSED)) n += 12;
+  if (n <= 10) return extended(pc_key::kF1 + n - 1);
+  if (n <= 12) return extended(pc_key::kF11 + n - 11);
+  if (n <= 22) return extended(pc_key::kShiftF1 + n - 13);
+  return extended(pc_key::kShiftF11 + n - 23);
+}
+
 }  // namespace
 
 std::string translate_console_key(const ConsoleKeyEvent& e, bool* refused) {
@@ -128,47 +142,45 @@ std::string translate_console_key(const ConsoleKeyEvent& e, bool* refused) {
     case VK_BACK:
       return "\b";
     case VK_TAB:
-      return pressed(e, SHIFT_PRESSED) ? extended(15) : "\t";
+      return pressed(e, SHIFT_PRESSED) ? extended(pc_key::kShiftTab) : "\t";
     case VK_UP:
-      return extended(72);
+      return extended(pc_key::kUp);
     case VK_DOWN:
-      return extended(80);
+      return extended(pc_key::kDown);
     case VK_LEFT:
-      return extended(75);
+      return extended(pc_key::kLeft);
     case VK_RIGHT:
-      return extended(77);
+      return extended(pc_key::kRight);
     case VK_HOME:
-      return extended(71);
+      return extended(pc_key::kHome);
     case VK_END:
-      return extended(79);
+      return extended(pc_key::kEnd);
     case VK_PRIOR:
-      return extended(73);
+      return extended(pc_key::kPageUp);
     case VK_NEXT:
-      return extended(81);
+      return extended(pc_key::kPageDown);
     case VK_CLEAR:  // the keypad's 5 without Num Lock
-      return extended(76);
+      return extended(pc_key::kCenter);
     case VK_INSERT:
-      return extended(82);
+      return extended(pc_key::kInsert);
     case VK_DELETE:
-      return extended(83);
+      return extended(pc_key::kDelete);
     default:
       break;
   }
-  if (vk >= VK_F1 && vk <= VK_F12) return extended(function_key_code(static_cast<int>(vk - VK_F1) + 1, e));
-  // F13 to F24 as Linux names them: Shift+F1 to Shift+F12.
-  if (vk >= VK_F13 && vk <= VK_F22) return extended(84 + static_cast<int>(vk - VK_F13));
-  if (vk >= VK_F23 && vk <= VK_F24) return extended(135 + static_cast<int>(vk - VK_F23));
+  if (vk >= VK_F1 && vk <= VK_F24) return function_key(static_cast<int>(vk - VK_F1) + 1, e);
 
   const char16_t ch = e.character;
   const bool ctrl = pressed(e, LEFT_CTRL_PRESSED | RIGHT_CTRL_PRESSED);
   const bool alt = pressed(e, LEFT_ALT_PRESSED | RIGHT_ALT_PRESSED);
   if (ch == 0) {
-    if (ctrl && vk == '2') return extended(3);  // Ctrl+@, as the PC keyboard gives it
-    if (is_character_key(vk)) return {};       // a dead key, or a key of no meaning with Ctrl
-    return extended(kUnknownExtendedKey);
+    if (ctrl && vk == '2') return extended(pc_key::kCtrlAt);
+    if (is_character_key(vk)) return {};  // a dead key, or Ctrl with a key of no control code
+    return extended(pc_key::kUnknown);
   }
-  // Alt with a character key; Ctrl and Alt together (AltGr) type characters.
-  if (alt && !ctrl) return extended(e.scan_code != 0 ? e.scan_code : kUnknownExtendedKey);
+  // Alt with a key is one key, never Esc and text; Ctrl and Alt together
+  // (AltGr) type characters.
+  if (alt && !ctrl) return extended(pc_key::kUnknown);
   // A character beyond the 16-bit range comes as two halves, and no such
   // character is in code page 437: the first half is refused, the second
   // ignored, so the key gives one beep.
@@ -177,7 +189,7 @@ std::string translate_console_key(const ConsoleKeyEvent& e, bool* refused) {
     return {};
   }
   if (ch >= 0xDC00 && ch <= 0xDFFF) return {};
-  if (ch == 127) return "\b";
+  if (ch == 127 || ch == 8) return "\b";
   if (ch < 128) return std::string(1, static_cast<char>(ch));
   std::optional<unsigned char> byte = unicode_to_cp437(ch);
   if (!byte || *byte < 128) {
@@ -185,6 +197,53 @@ std::string translate_console_key(const ConsoleKeyEvent& e, bool* refused) {
     return {};
   }
   return std::string(1, static_cast<char>(*byte));
+}
+
+void ConsoleKeyDecoder::feed(const ConsoleKeyEvent& event, long long now_ms) {
+  tick(now_ms);
+  if (!event.key_down) return;
+  const char32_t ch = event.character;
+  const bool mark = ch >= 0x300 && ch <= 0x36F;
+  if (letter_ && mark) {
+    if (std::optional<unsigned char> byte = cp437_compose(*letter_, ch)) {
+      keys_.push_back({std::string(1, static_cast<char>(*byte))});
+      letter_.reset();
+      return;
+    }
+  }
+  bool refused = false;
+  std::string text = translate_console_key(event, &refused);
+  if (!refused && text.empty()) return;  // nothing that parts a letter from its mark
+  finish();
+  if (refused) {
+    keys_.push_back({{}, true});
+    return;
+  }
+  // A letter typed as itself, not an extended key made with Alt.
+  if (text.size() == 1 && cp437_takes_mark(ch)) {
+    letter_ = ch;
+    letter_text_ = std::move(text);
+    letter_ms_ = now_ms;
+    return;
+  }
+  keys_.push_back({std::move(text)});
+}
+
+void ConsoleKeyDecoder::tick(long long now_ms) {
+  if (letter_ && now_ms - letter_ms_ >= kMarkDelayMs) finish();
+}
+
+void ConsoleKeyDecoder::finish() {
+  if (!letter_) return;
+  keys_.push_back({std::move(letter_text_)});
+  letter_.reset();
+}
+
+bool ConsoleKeyDecoder::take(Key* key) {
+  if (keys_.empty()) return false;
+  *key = std::move(keys_.front());
+  keys_.pop_front();
+  return true;
 }
 
 int signal_for_control_event(unsigned long control_type) {
@@ -220,16 +279,16 @@ Win32Console::Win32Console() {
   SetConsoleCtrlHandler(on_control_event, TRUE);
   // Keys one by one, unechoed, Ctrl+C among them; size changes reported; the
   // user's choice of mouse selection kept.
-  SetConsoleMode(input_, ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT |
-                             (in_mode & ENABLE_QUICK_EDIT_MODE));
-  // The bell and the line ends below need the output processed.
+  SetConsoleMode(input_,
+                 ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT | (in_mode & ENABLE_QUICK_EDIT_MODE));
+  // The bell and the line ends need the output processed.
   SetConsoleMode(output_, out_mode | ENABLE_PROCESSED_OUTPUT);
 
   // What the window showed moves up into the buffer's history, so the frame
   // starts on a clean window and the text before it stays readable above.
-  const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
-  const int lines = std::max(0, info.srWindow.Bottom - info.dwCursorPosition.Y) + height;
   if (info.dwCursorPosition.X != 0 || info.dwCursorPosition.Y != info.srWindow.Top) {
+    const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
+    const int lines = std::max(0, info.srWindow.Bottom - info.dwCursorPosition.Y) + height;
     std::wstring line_ends(static_cast<std::size_t>(lines), L'\n');
     DWORD written = 0;
     WriteConsoleW(output_, line_ends.data(), static_cast<DWORD>(line_ends.size()), &written,
@@ -238,11 +297,18 @@ Win32Console::Win32Console() {
   }
   origin_column_ = info.srWindow.Left;
   origin_row_ = info.srWindow.Top;
+  wait_until_large_enough();
 }
 
 Win32Console::~Win32Console() {
   if (tone_.joinable()) tone_.join();
   leave_last_frame();
+  restore();
+}
+
+void Win32Console::restore() {
+  if (restored_) return;
+  restored_ = true;
   SetConsoleMode(input_, input_mode_);
   SetConsoleMode(output_, output_mode_);
   SetConsoleCtrlHandler(on_control_event, FALSE);
@@ -250,26 +316,27 @@ Win32Console::~Win32Console() {
   SetEvent(g_done);
 }
 
+void Win32Console::wait_until_large_enough() {
+  if (!too_small()) return;
+  draw();
+  while (too_small()) {
+    if (!wait_for_input(kSizeLookMs)) g_end_signal = kHangUpSignal;
+    // The first key wait or frame ends the program, as the event asks.
+    if (g_end_signal != 0) return;
+    take_input(Taker::kStart);
+    if (window_changed()) draw();
+  }
+  draw();  // the frame's area blank until the first frame
+}
+
 void Win32Console::leave_last_frame() {
-  if (!have_frame_) return;
-  if (too_small()) {
-    // The window shows the notice: the frame goes below it as text, as on a
-    // terminal, trailing blanks and empty rows left out.
-    std::wstring text;
-    std::size_t kept = 0;
-    for (const auto& cells : frame_.cells) {
-      std::wstring row;
-      for (unsigned char c : cells) row.push_back(static_cast<wchar_t>(cp437_to_unicode(c)));
-      row.erase(row.find_last_not_of(L' ') + 1);
-      text += L"\n" + row;
-      if (!row.empty()) kept = text.size();
-    }
-    text.resize(kept);
-    text += L"\n";
-    DWORD written = 0;
-    WriteConsoleW(output_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  DWORD written = 0;
+  if (notice_shown_) {
+    // The notice stays; what follows starts on the row below it.
+    WriteConsoleW(output_, L"\n", 1, &written, nullptr);
     return;
   }
+  if (!have_frame_) return;
   // The cursor goes to the start of the row below the last row that holds
   // anything; a line end there scrolls the buffer when that row is its last.
   int last = 0;  // rows 1..last hold something
@@ -282,20 +349,21 @@ void Win32Console::leave_last_frame() {
     SetConsoleCursorPosition(output_, COORD{origin_column_, origin_row_});
     return;
   }
-  SetConsoleCursorPosition(output_, COORD{origin_column_, static_cast<SHORT>(origin_row_ + last - 1)});
-  DWORD written = 0;
+  SetConsoleCursorPosition(output_,
+                           COORD{origin_column_, static_cast<SHORT>(origin_row_ + last - 1)});
   WriteConsoleW(output_, L"\n", 1, &written, nullptr);
 }
 
 void Win32Console::check_end() {
-  int signal = g_end_signal.load();
-  if (signal != 0 && !ending_) {
-    ending_ = true;
-    throw Failure::end_request(signal);
-  }
+  if (g_end_signal != 0 && !ending_) end(g_end_signal);
 }
 
-bool Win32Console::too_small() {
+void Win32Console::end(int signal_number) {
+  ending_ = true;
+  throw Failure::end_request(signal_number);
+}
+
+bool Win32Console::too_small() const {
   CONSOLE_SCREEN_BUFFER_INFO info;
   if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
   const int width = info.srWindow.Right - info.srWindow.Left + 1;
@@ -305,81 +373,87 @@ bool Win32Console::too_small() {
          info.dwSize.Y < origin_row_ + kScreenRows;
 }
 
-void Win32Console::read_queued_events() {
+bool Win32Console::window_changed() const {
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (!GetConsoleScreenBufferInfo(output_, &info)) return false;
+  return info.srWindow.Right - info.srWindow.Left + 1 != drawn_width_ ||
+         info.srWindow.Bottom - info.srWindow.Top + 1 != drawn_height_;
+}
+
+bool Win32Console::wait_for_input(long long wait_ms) {
+  if (decoder_.waiting()) wait_ms = std::clamp(decoder_.deadline_ms() - now_ms(), 0LL, wait_ms);
+  HANDLE waits[2] = {input_, g_wake};
+  return WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(wait_ms)) != WAIT_FAILED;
+}
+
+void Win32Console::take_input(Taker taker) {
+  INPUT_RECORD records[kEventsPerRead];
   DWORD available = 0;
-  if (!GetNumberOfConsoleInputEvents(input_, &available) || available == 0) return;
-  std::vector<INPUT_RECORD> records(std::min<DWORD>(available, 128));
-  DWORD got = 0;
-  if (!ReadConsoleInputW(input_, records.data(), static_cast<DWORD>(records.size()), &got)) return;
-  for (DWORD i = 0; i < got; ++i) {
-    const INPUT_RECORD& record = records[i];
-    if (record.EventType != KEY_EVENT) continue;
-    const KEY_EVENT_RECORD& k = record.Event.KeyEvent;
-    ConsoleKeyEvent event;
-    event.key_down = k.bKeyDown != 0;
-    event.virtual_key = k.wVirtualKeyCode;
-    event.scan_code = k.wVirtualScanCode;
-    event.character = static_cast<char16_t>(k.uChar.UnicodeChar);
-    event.control_state = k.dwControlKeyState;
-    bool refused = false;
-    std::string key = translate_console_key(event, &refused);
-    if (refused) {
-      beep();
-      continue;
+  while (GetNumberOfConsoleInputEvents(input_, &available) && available > 0) {
+    DWORD got = 0;
+    if (!ReadConsoleInputW(input_, records, std::min(available, kEventsPerRead), &got) || got == 0)
+      break;
+    const long long now = now_ms();
+    for (DWORD i = 0; i < got; ++i) {
+      if (records[i].EventType != KEY_EVENT) continue;
+      const KEY_EVENT_RECORD& k = records[i].Event.KeyEvent;
+      ConsoleKeyEvent event;
+      event.key_down = k.bKeyDown != 0;
+      event.virtual_key = k.wVirtualKeyCode;
+      event.scan_code = k.wVirtualScanCode;
+      event.character = static_cast<char16_t>(k.uChar.UnicodeChar);
+      event.control_state = k.dwControlKeyState;
+      // A key held down comes as one event with a count.
+      for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) decoder_.feed(event, now);
     }
-    if (key.empty()) continue;
-    // A key held down comes as one event with a count.
-    for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) keys_.push_back(key);
   }
+  // Ctrl+C where the console reports it as a control event: the keys typed
+  // before it are in the queue already and come first.
+  const int ctrl_c = g_ctrl_c_count.exchange(0);
+  if (ctrl_c > 0) decoder_.finish();
+  decoder_.tick(now_ms());
+  ConsoleKeyDecoder::Key key;
+  while (decoder_.take(&key)) take_key(std::move(key), taker);
+  for (int n = 0; n < ctrl_c; ++n) take_key({kCtrlC}, taker);
+}
+
+void Win32Console::take_key(ConsoleKeyDecoder::Key key, Taker taker) {
+  const bool notice = notice_shown_;
+  if (key.refused) {
+    if (!notice) beep();
+    return;
+  }
+  if (key.text == kCtrlC && !ending_) {
+    if (taker == Taker::kStart) {
+      leave_last_frame();  // what is said next goes below the notice
+      restore();
+      throw TerminalUnavailable("the console window is smaller than 80 columns and 25 rows");
+    }
+    if (notice || taker == Taker::kFrame) end(kInterruptSignal);
+  }
+  // The notice hides what the keys would act on.
+  if (notice) return;
+  queued_.push_back(std::move(key.text));
 }
 
 std::string Win32Console::read_key(int timeout_ms) {
-  using Clock = std::chrono::steady_clock;
   check_end();
+  after_frame_ = false;
   const bool unlimited = timeout_ms < 0;
-  const Clock::time_point deadline =
-      Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
+  const long long deadline = now_ms() + std::max(timeout_ms, 0);
   for (;;) {
-    read_queued_events();
-    // Ctrl+C where the console reports it as a control event: the keys typed
-    // before it are in the queue already and come first.
-    for (int n = g_ctrl_c_count.exchange(0); n > 0; --n) keys_.push_back("\x03");
-    const bool small = too_small();
-    if (small) {
-      // The screen cannot be seen: a key now would act unseen. Ctrl+C ends
-      // the program; any other key is dropped.
-      bool ctrl_c = std::find(keys_.begin(), keys_.end(), "\x03") != keys_.end();
-      keys_.clear();
-      if (ctrl_c && !ending_) {
-        ending_ = true;
-        throw Failure::end_request(kInterruptSignal);
-      }
+    take_input(Taker::kKeyWait);
+    if (!queued_.empty() && !notice_shown_) {
+      std::string k = std::move(queued_.front());
+      queued_.pop_front();
+      return k;
     }
-    CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(output_, &info)) {
-      const int width = info.srWindow.Right - info.srWindow.Left + 1;
-      const int height = info.srWindow.Bottom - info.srWindow.Top + 1;
-      if (width != drawn_width_ || height != drawn_height_) draw();
-    }
-    if (!keys_.empty()) {
-      std::string key = std::move(keys_.front());
-      keys_.pop_front();
-      return key;
-    }
-    DWORD wait_ms = kSizeLookMs;
-    if (!unlimited) {
-      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-      if (left.count() <= 0) return {};
-      wait_ms = static_cast<DWORD>(std::min<long long>(left.count(), kSizeLookMs));
-    }
-    HANDLE waits[2] = {input_, g_wake};
-    DWORD woke = WaitForMultipleObjects(2, waits, FALSE, wait_ms);
+    if (window_changed()) draw();
+    if (!unlimited && now_ms() >= deadline) return {};
+    const long long wait_ms = unlimited ? kSizeLookMs : std::min(deadline - now_ms(), kSizeLookMs);
+    // A console that is gone gives no key any more.
+    if (!wait_for_input(std::max(wait_ms, 0LL)) && !ending_) end(kHangUpSignal);
     check_end();
-    if (woke == WAIT_FAILED && !ending_) {
-      // The console is gone: no key can come any more.
-      ending_ = true;
-      throw Failure::end_request(kHangUpSignal);
-    }
   }
 }
 
@@ -390,11 +464,20 @@ void Win32Console::present(const ScreenImage& image) {
   frame_ = image;
   have_frame_ = true;
   check_end();
-  if (same_cells && !too_small()) {
+  if (same_cells && !notice_shown_ && !too_small()) {
     place_cursor();
-    return;
+  } else {
+    draw();
   }
-  draw();
+  const Taker taker = after_frame_ ? Taker::kFrame : Taker::kFrameAfterKeyWait;
+  after_frame_ = true;
+  take_input(taker);
+  // A Ctrl+C typed ahead at a key wait, with frames shown since and no key
+  // read: nothing is reading keys, so it ends the program now.
+  if (taker == Taker::kFrame && !ending_ &&
+      std::find(queued_.begin(), queued_.end(), kCtrlC) != queued_.end()) {
+    end(kInterruptSignal);
+  }
 }
 
 void Win32Console::draw() {
@@ -402,40 +485,43 @@ void Win32Console::draw() {
   if (!GetConsoleScreenBufferInfo(output_, &info)) return;
   drawn_width_ = info.srWindow.Right - info.srWindow.Left + 1;
   drawn_height_ = info.srWindow.Bottom - info.srWindow.Top + 1;
+  DWORD written = 0;
   if (too_small()) {
     // The window as it is now: blank, the notice on its first row, cut to
     // its width.
-    const COORD top_left{info.srWindow.Left, info.srWindow.Top};
-    DWORD written = 0;
-    const DWORD cells = static_cast<DWORD>(drawn_width_) * static_cast<DWORD>(drawn_height_);
     for (SHORT r = info.srWindow.Top; r <= info.srWindow.Bottom; ++r) {
-      FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(drawn_width_),
-                                  COORD{info.srWindow.Left, r}, &written);
-      FillConsoleOutputAttribute(output_, attributes_, static_cast<DWORD>(drawn_width_),
-                                 COORD{info.srWindow.Left, r}, &written);
+      const COORD row_start{info.srWindow.Left, r};
+      FillConsoleOutputCharacterW(output_, L' ', static_cast<DWORD>(drawn_width_), row_start,
+                                  &written);
+      FillConsoleOutputAttribute(output_, attributes_, static_cast<DWORD>(drawn_width_), row_start,
+                                 &written);
     }
-    (void)cells;
     std::wstring notice(kTooSmallNotice, kTooSmallNotice + sizeof kTooSmallNotice - 1);
     notice.resize(std::min<std::size_t>(notice.size(), static_cast<std::size_t>(drawn_width_)));
+    const COORD top_left{info.srWindow.Left, info.srWindow.Top};
     WriteConsoleOutputCharacterW(output_, notice.data(), static_cast<DWORD>(notice.size()),
                                  top_left, &written);
-    SetConsoleCursorPosition(
-        output_, COORD{static_cast<SHORT>(info.srWindow.Left + notice.size()), info.srWindow.Top});
+    SetConsoleCursorPosition(output_,
+                             COORD{static_cast<SHORT>(top_left.X + notice.size()), top_left.Y});
+    notice_shown_ = true;
     return;
   }
-  if (!have_frame_) return;
-  CHAR_INFO cells[kScreenRows * kScreenColumns];
+  notice_shown_ = false;
+  std::vector<CHAR_INFO> cells(kScreenRows * kScreenColumns);
   for (int r = 0; r < kScreenRows; ++r) {
     for (int c = 0; c < kScreenColumns; ++c) {
-      CHAR_INFO& cell = cells[r * kScreenColumns + c];
-      cell.Char.UnicodeChar = static_cast<WCHAR>(cp437_to_unicode(frame_.cells[r][c]));
+      CHAR_INFO& cell = cells[static_cast<std::size_t>(r * kScreenColumns + c)];
+      const unsigned char byte = have_frame_ ? frame_.cells[r][c] : ' ';
+      cell.Char.UnicodeChar = static_cast<WCHAR>(cp437_to_unicode(byte));
       cell.Attributes = attributes_;
     }
   }
-  SMALL_RECT area{origin_column_, origin_row_, static_cast<SHORT>(origin_column_ + kScreenColumns - 1),
+  SMALL_RECT area{origin_column_, origin_row_,
+                  static_cast<SHORT>(origin_column_ + kScreenColumns - 1),
                   static_cast<SHORT>(origin_row_ + kScreenRows - 1)};
-  WriteConsoleOutputW(output_, cells, COORD{kScreenColumns, kScreenRows}, COORD{0, 0}, &area);
-  place_cursor();
+  WriteConsoleOutputW(output_, cells.data(), COORD{kScreenColumns, kScreenRows}, COORD{0, 0},
+                      &area);
+  if (have_frame_) place_cursor();
 }
 
 void Win32Console::place_cursor() {

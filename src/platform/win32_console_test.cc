@@ -9,11 +9,15 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
+
+#include "platform/pc_keys.h"
 
 namespace plaxel {
 namespace {
 
-std::string extended(int code) { return std::string{'\0', static_cast<char>(code)}; }
+using pc_key::extended;
+const std::string kUnknown = extended(pc_key::kUnknown);
 
 ConsoleKeyEvent key(unsigned short vk, char16_t ch, unsigned long state = 0,
                     unsigned short scan = 0) {
@@ -61,8 +65,7 @@ TEST(Win32ConsoleKeyTest, KeysGiveTheTextTheyGiveOnLinux) {
       {"keypad 5 without Num Lock", key(VK_CLEAR, 0, 0, 0x4C), extended(76)},
       {"Insert", key(VK_INSERT, 0, ENHANCED_KEY, 0x52), extended(82)},
       {"Delete", key(VK_DELETE, 0, ENHANCED_KEY, 0x53), extended(83)},
-      {"Delete with Ctrl", key(VK_DELETE, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY, 0x53),
-       extended(83)},
+      {"Delete with Ctrl", key(VK_DELETE, 0, LEFT_CTRL_PRESSED | ENHANCED_KEY, 0x53), extended(83)},
       {"F1", key(VK_F1, 0, 0, 0x3B), extended(59)},
       {"F10", key(VK_F10, 0, 0, 0x44), extended(68)},
       {"F11", key(VK_F11, 0, 0, 0x57), extended(133)},
@@ -70,15 +73,16 @@ TEST(Win32ConsoleKeyTest, KeysGiveTheTextTheyGiveOnLinux) {
       {"Shift+F1", key(VK_F1, 0, SHIFT_PRESSED, 0x3B), extended(84)},
       {"Shift+F10", key(VK_F10, 0, SHIFT_PRESSED, 0x44), extended(93)},
       {"Shift+F12", key(VK_F12, 0, SHIFT_PRESSED, 0x58), extended(136)},
-      {"Ctrl+F1", key(VK_F1, 0, LEFT_CTRL_PRESSED, 0x3B), extended(94)},
-      {"Alt+F1", key(VK_F1, 0, LEFT_ALT_PRESSED, 0x3B), extended(104)},
-      {"Ctrl+F12", key(VK_F12, 0, RIGHT_CTRL_PRESSED, 0x58), extended(138)},
-      {"Alt+F11", key(VK_F11, 0, LEFT_ALT_PRESSED, 0x57), extended(139)},
       {"F13, as Linux names Shift+F1", key(VK_F13, 0, 0, 0x64), extended(84)},
       {"F24, as Linux names Shift+F12", key(VK_F24, 0, 0, 0x76), extended(136)},
-      // Alt with a letter is the PC's extended key, never Esc and a letter.
-      {"Alt+A", key('A', u'a', LEFT_ALT_PRESSED, 0x1E), extended(0x1E)},
-      {"Alt+1", key('1', u'1', RIGHT_ALT_PRESSED, 0x02), extended(0x02)},
+      // Keys that Linux gets from the terminal as sequences it has no PC
+      // code for: one unknown key each, never Esc and text.
+      {"Ctrl+F1", key(VK_F1, 0, LEFT_CTRL_PRESSED, 0x3B), kUnknown},
+      {"Alt+F1", key(VK_F1, 0, LEFT_ALT_PRESSED, 0x3B), kUnknown},
+      {"Ctrl+F12", key(VK_F12, 0, RIGHT_CTRL_PRESSED, 0x58), kUnknown},
+      {"Alt+A", key('A', u'a', LEFT_ALT_PRESSED, 0x1E), kUnknown},
+      {"Alt+1", key('1', u'1', RIGHT_ALT_PRESSED, 0x02), kUnknown},
+      {"Ctrl+H, as the terminal's Backspace", key('H', 8, LEFT_CTRL_PRESSED, 0x23), "\b"},
       // AltGr (Ctrl and Alt together) types characters.
       {"AltGr+Q on a German keyboard", key('Q', u'@', LEFT_CTRL_PRESSED | RIGHT_ALT_PRESSED, 0x10),
        "@"},
@@ -90,8 +94,8 @@ TEST(Win32ConsoleKeyTest, KeysGiveTheTextTheyGiveOnLinux) {
       {"box drawing", key(0, u'\u2591'), "\xb0"},
       // A key without a name of its own on Linux: the console's unknown key
       // (a sequence wine does not know) among them.
-      {"unknown key", key(0, 0), extended(kUnknownExtendedKey)},
-      {"Attn, a key Linux has no name for", key(VK_ATTN, 0), extended(kUnknownExtendedKey)},
+      {"unknown key", key(0, 0), kUnknown},
+      {"Attn, a key Linux has no name for", key(VK_ATTN, 0), kUnknown},
   };
   for (const Case& c : cases) {
     bool refused = true;
@@ -146,6 +150,83 @@ TEST(Win32ConsoleKeyTest, CharactersWithoutACodePageByteAreRefused) {
     EXPECT_EQ(translate_console_key(key(0, c.ch), &refused), "") << c.what;
     EXPECT_TRUE(refused) << c.what;
   }
+}
+
+// What a run of key events gives, as the console model reads it: keys
+// by their text, a refused character as "beep".
+std::vector<std::string> decode(const std::vector<ConsoleKeyEvent>& events, long long gap_ms) {
+  ConsoleKeyDecoder decoder;
+  long long now = 1000;
+  for (const ConsoleKeyEvent& e : events) {
+    decoder.feed(e, now);
+    now += gap_ms;
+  }
+  decoder.tick(now + ConsoleKeyDecoder::kMarkDelayMs);
+  std::vector<std::string> keys;
+  ConsoleKeyDecoder::Key k;
+  while (decoder.take(&k)) keys.push_back(k.refused ? "beep" : k.text);
+  return keys;
+}
+
+TEST(Win32ConsoleKeyDecoderTest, ALetterAndACombiningMarkAreTheAccentedLetter) {
+  ConsoleKeyEvent released_e = key('E', u'e');
+  released_e.key_down = false;
+  const ConsoleKeyEvent acute = key(0, u'\u0301');
+  const ConsoleKeyEvent diaeresis = key(0, u'\u0308');
+  using Keys = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    std::vector<ConsoleKeyEvent> events;
+    long long gap_ms;
+    Keys keys;
+  } cases[] = {
+      {"Cafe and an acute",
+       {key('C', u'C'), key('A', u'a'), key('F', u'f'), key('E', u'e'), acute},
+       1,
+       {"C", "a", "f", "\x82"}},
+      {"u and a diaeresis", {key('U', u'u'), diaeresis}, 1, {"\x81"}},
+      {"A and a diaeresis", {key('A', u'A', SHIFT_PRESSED), diaeresis}, 1, {"\x8e"}},
+      {"the key let go between them", {key('E', u'e'), released_e, acute}, 1, {"\x82"}},
+      {"a letter alone comes all the same", {key('E', u'e')}, 1, {"e"}},
+      {"two letters", {key('E', u'e'), key('E', u'e')}, 1, {"e", "e"}},
+      {"E with acute, which code page 437 has",
+       {key('E', u'E', SHIFT_PRESSED), acute},
+       1,
+       {"\x90"}},
+      // What code page 437 lacks is refused, as the mark alone would be.
+      {"E with grave, which it lacks",
+       {key('E', u'E', SHIFT_PRESSED), key(0, u'\u0300')},
+       1,
+       {"E", "beep"}},
+      {"x takes no mark", {key('X', u'x'), acute}, 1, {"x", "beep"}},
+      {"a mark alone", {acute}, 1, {"beep"}},
+      {"a mark after Enter", {key(VK_RETURN, u'\r'), acute}, 1, {"\r", "beep"}},
+      {"Alt+E is no letter", {key('E', u'e', LEFT_ALT_PRESSED), acute}, 1, {kUnknown, "beep"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decode(c.events, c.gap_ms), c.keys) << c.what;
+}
+
+TEST(Win32ConsoleKeyDecoderTest, AKeptLetterGoesWhenItsTimeIsUp) {
+  ConsoleKeyDecoder decoder;
+  decoder.feed(key('E', u'e'), 1000);
+  ConsoleKeyDecoder::Key k;
+  EXPECT_TRUE(decoder.waiting());
+  EXPECT_EQ(decoder.deadline_ms(), 1000 + ConsoleKeyDecoder::kMarkDelayMs);
+  decoder.tick(1000 + ConsoleKeyDecoder::kMarkDelayMs - 1);
+  EXPECT_FALSE(decoder.take(&k));
+  decoder.tick(1000 + ConsoleKeyDecoder::kMarkDelayMs);
+  ASSERT_TRUE(decoder.take(&k));
+  EXPECT_EQ(k.text, "e");
+  EXPECT_FALSE(decoder.waiting());
+  // A mark that comes too late is a key of its own: refused.
+  decoder.feed(key(0, u'\u0301'), 2000);
+  ASSERT_TRUE(decoder.take(&k));
+  EXPECT_TRUE(k.refused);
+  // finish lets a kept letter go at once.
+  decoder.feed(key('A', u'a'), 3000);
+  decoder.finish();
+  ASSERT_TRUE(decoder.take(&k));
+  EXPECT_EQ(k.text, "a");
 }
 
 TEST(Win32ConsoleKeyTest, ControlEventsEndWithTheSignalNumbersOfLinux) {

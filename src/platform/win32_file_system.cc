@@ -34,22 +34,6 @@ OVERLAPPED at_offset(std::uint64_t offset) {
   return position;
 }
 
-// The path as CreateFileW takes it: beyond the ordinary length limit, made
-// absolute (which also turns slashes into backslashes and takes out "." and
-// "..") and given the prefix that lifts the limit.
-std::wstring host_path(const std::wstring& path) {
-  constexpr std::size_t kOrdinaryLimit = MAX_PATH - 12;  // room for an 8.3 name
-  if (path.size() < kOrdinaryLimit || path.starts_with(L"\\\\?\\")) return path;
-  DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (needed == 0) return path;
-  std::wstring full(needed, L'\0');
-  DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-  if (length == 0 || length >= needed) return path;
-  full.resize(length);
-  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
-  return L"\\\\?\\" + full;
-}
-
 class Win32File : public File {
  public:
   Win32File(HANDLE handle, bool writable) : handle_(handle), writable_(writable) {}
@@ -116,8 +100,8 @@ class Win32File : public File {
   // file back where the range ran past its end: a refused write may have
   // made the file longer even where it wrote nothing. The failure of the
   // write is what the caller hears of, so a failure here is not reported.
-  void take_back(std::uint64_t offset, const char* replaced, std::size_t existing,
-                 std::size_t done, std::size_t count) {
+  void take_back(std::uint64_t offset, const char* replaced, std::size_t existing, std::size_t done,
+                 std::size_t count) {
     std::size_t restored = 0;
     const std::size_t to_restore = std::min(existing, done);
     while (restored < to_restore) {
@@ -195,6 +179,19 @@ int failure_code_for_win32_error(unsigned long error, bool opening) {
   }
 }
 
+std::wstring win32_host_path(const std::wstring& path) {
+  constexpr std::size_t kOrdinaryLimit = MAX_PATH - 12;  // room for an 8.3 name
+  if (path.size() < kOrdinaryLimit || path.starts_with(L"\\\\?\\")) return path;
+  DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (needed == 0) return path;
+  std::wstring full(needed, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+  if (length == 0 || length >= needed) return path;
+  full.resize(length);
+  if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);  // \\server\share
+  return L"\\\\?\\" + full;
+}
+
 namespace {
 
 // What a name holds, looked at without following it anywhere new: nothing
@@ -234,14 +231,20 @@ std::wstring directory_of(const std::wstring& path) {
   return path.substr(0, separator);
 }
 
-// True when the volume that holds `path` takes no writes (a CD, a disk
-// mounted read-only).
-bool on_read_only_volume(const std::wstring& path) {
-  wchar_t root[MAX_PATH + 1];
+// True when the volume that holds `directory` takes no writes (a CD, a disk
+// mounted read-only). Asked through the directory itself, opened for no
+// access at all: that changes nothing, and reads no device.
+bool on_read_only_volume(const std::wstring& directory) {
+  HANDLE handle =
+      CreateFileW(directory.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
   DWORD flags = 0;
-  return GetVolumePathNameW(path.c_str(), root, MAX_PATH + 1) &&
-         GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
-         (flags & FILE_READ_ONLY_VOLUME) != 0;
+  const bool read_only =
+      GetVolumeInformationByHandleW(handle, nullptr, 0, nullptr, nullptr, &flags, nullptr, 0) &&
+      (flags & FILE_READ_ONLY_VOLUME) != 0;
+  CloseHandle(handle);
+  return read_only;
 }
 
 }  // namespace
@@ -251,7 +254,7 @@ int Win32FileSystem::open(const std::string& path, OpenMode mode, std::unique_pt
   // A name that is not UTF-8 names no file Windows can hold.
   if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
     return code::kBadFileName;
-  const std::wstring host = host_path(wide);
+  const std::wstring host = win32_host_path(wide);
   const bool writing = mode == OpenMode::kReadWrite;
   HANDLE handle = INVALID_HANDLE_VALUE;
   // A missing file is made with CREATE_NEW, which never goes through a link
@@ -267,16 +270,19 @@ int Win32FileSystem::open(const std::string& path, OpenMode mode, std::unique_pt
     if (kind >= 0) return kind;
     // Other programs may open the files too; the locks below decide who may
     // repair them.
-    handle = CreateFileW(host.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         kind == kNothing ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                         nullptr);
+    handle =
+        CreateFileW(host.c_str(), writing ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    kind == kNothing ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       DWORD error = GetLastError();
       const bool changed_hands = (kind == kNothing && error == ERROR_FILE_EXISTS) ||
                                  (kind != kNothing && error == ERROR_FILE_NOT_FOUND);
-      // A link that leads nowhere stays one: it is refused as a missing file.
-      if (!changed_hands || attempt == 1) return failure_code_for_win32_error(error, true);
+      if (!changed_hands) return failure_code_for_win32_error(error, true);
+      // Twice the same: a link that leads nowhere, which Windows shows as
+      // one and wine (for a host's symbolic link) as nothing at all. It is
+      // not a regular file.
+      if (attempt == 1) return code::kFileNotFound;
     }
   }
   if (int refused = refuse_unless_disk_file(handle)) return refused;
@@ -299,7 +305,7 @@ int Win32FileSystem::check_writable(const std::string& path) {
   std::wstring wide;
   if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
     return code::kBadFileName;
-  const std::wstring host = host_path(wide);
+  const std::wstring host = win32_host_path(wide);
   switch (const int kind = look_at(host)) {
     case kDirectory:
     case kReadOnlyFile:
@@ -329,7 +335,7 @@ int Win32FileSystem::check_writable(const std::string& path) {
   const int kind = look_at(directory);
   if (kind >= 0) return kind;
   if (kind != kDirectory) return code::kPathNotFound;
-  return on_read_only_volume(host) ? code::kPathFileAccess : 0;
+  return on_read_only_volume(directory) ? code::kPathFileAccess : 0;
 }
 
 }  // namespace plaxel

@@ -33,6 +33,13 @@ namespace plaxel {
 // 53 only when opening).
 int failure_code_for_win32_error(unsigned long error, bool opening);
 
+// The path CreateFileW is given for `path`: the path itself while it is
+// shorter than Windows' ordinary limit (MAX_PATH, less room for a short
+// name); beyond it the absolute path (slashes made backslashes, "." and ".."
+// taken out) with the prefix that lifts the limit: "\\?\" before a drive
+// letter, "\\?\UNC\" for a network share.
+std::wstring win32_host_path(const std::wstring& path);
+
 class Win32FileSystem : public FileSystem {
  public:
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;

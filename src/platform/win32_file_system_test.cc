@@ -8,6 +8,8 @@
 #endif
 #include <windows.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -56,11 +58,11 @@ TEST_F(Win32FileSystemTest, DriveLettersBackslashesAndAnyLetterCaseReachTheFile)
   EXPECT_FALSE(dir.exists("Paf/NAME2.DAT"));
   ASSERT_EQ(open(dir.data_directory() + "PAF\\Name2.dat", OpenMode::kReadWrite), 0);
   file.reset();
-  EXPECT_EQ(std::filesystem::directory_iterator(dir.file("Paf"))->path().filename().string() +
-                "," + std::next(std::filesystem::directory_iterator(dir.file("Paf")))
-                          ->path()
-                          .filename()
-                          .string(),
+  EXPECT_EQ(std::filesystem::directory_iterator(dir.file("Paf"))->path().filename().string() + "," +
+                std::next(std::filesystem::directory_iterator(dir.file("Paf")))
+                    ->path()
+                    .filename()
+                    .string(),
             "MARR2.DAT,Name2.dat");
 }
 
@@ -70,17 +72,22 @@ TEST_F(Win32FileSystemTest, DriveLettersBackslashesAndAnyLetterCaseReachTheFile)
 TEST_F(Win32FileSystemTest, AccentedNamesAreUtf8TextAndReachWindowsAsSuch) {
   const std::wstring accented = L"G\u00e9n\u00e9alogie";
   ASSERT_TRUE(CreateDirectoryW((std::filesystem::path(dir.path()) / accented).c_str(), nullptr));
-  const std::string utf8 = "G\xC3\xA9n\xC3\xA9" "alogie";
+  const std::string utf8 =
+      "G\xC3\xA9n\xC3\xA9"
+      "alogie";
   ASSERT_EQ(open(dir.data_directory() + utf8 + "\\INDIV2.DAT", OpenMode::kReadWrite), 0);
   ASSERT_EQ(file->write_at(0, "x", 1), 0);
   file.reset();
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dir.path()) / accented / L"INDIV2.DAT"));
+  EXPECT_TRUE(
+      std::filesystem::exists(std::filesystem::path(dir.path()) / accented / L"INDIV2.DAT"));
   std::wstring back;
   ASSERT_TRUE(utf8_to_utf16(utf8, &back));
   EXPECT_EQ(back, accented);
   EXPECT_EQ(utf16_to_utf8(accented), utf8);
   // Bytes that are no UTF-8 name no file.
-  EXPECT_EQ(open(dir.data_directory() + "G\x82n\x82" "alogie\\INDIV2.DAT", OpenMode::kReadWrite),
+  EXPECT_EQ(open(dir.data_directory() + "G\x82n\x82"
+                                        "alogie\\INDIV2.DAT",
+                 OpenMode::kReadWrite),
             code::kBadFileName);
   EXPECT_EQ(fs.check_writable(dir.data_directory() + "\xFF.DAT"), code::kBadFileName);
 }
@@ -131,6 +138,16 @@ TEST_F(Win32FileSystemTest, LocksRefuseOtherLockHoldersButNoReader) {
   std::unique_ptr<File> second;
 
   ASSERT_EQ(open(path, OpenMode::kReadWrite), 0);
+  // No byte the file could ever hold is locked (wine, unlike Windows, lets a
+  // locked byte be read, so this is asked of the locks themselves).
+  HANDLE other =
+      CreateFileW(std::filesystem::path(dir.file("INDIV2.DAT")).c_str(), GENERIC_READ,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(other, INVALID_HANDLE_VALUE);
+  OVERLAPPED from_zero{};
+  EXPECT_TRUE(LockFileEx(other, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 0,
+                         0x40000000, &from_zero));  // 4 EiB
+  CloseHandle(other);
   EXPECT_EQ(fs.open(other_case, OpenMode::kReadWrite, &second), code::kPermissionDenied);
   EXPECT_EQ(fs.open(other_case, OpenMode::kReadShared, &second), code::kPermissionDenied);
   EXPECT_EQ(second, nullptr);
@@ -175,6 +192,43 @@ TEST_F(Win32FileSystemTest, ReadAtTheEndDeliversFewerBytesAndWritesExtend) {
   EXPECT_EQ(file->sync(), 0);
 }
 
+// ctest runs this one under a file-size limit of PLAXEL_FILE_SIZE_LIMIT
+// bytes (ulimit -f, with SIGXFSZ ignored; see CMakeLists.txt). wine then
+// takes the part of a write below the limit and refuses the rest, as a disk
+// that fills up in the middle of a write does.
+TEST_F(Win32FileSystemTest, AWriteRefusedPartWayIsTakenBackWholly) {
+  const char* limit_text = std::getenv("PLAXEL_FILE_SIZE_LIMIT");
+  if (limit_text == nullptr) GTEST_SKIP() << "runs under a file-size limit only";
+  const std::uint64_t limit = std::stoull(limit_text);
+  const std::string original(limit - 10, 'o');
+  struct Case {
+    const char* name;
+    std::uint64_t offset;
+    const char* bytes;
+    bool refused;
+    std::string after;
+  } cases[] = {
+      {"in place, across the limit", limit - 14, "abcdefghijklmnop", true, original},
+      {"appending, across the limit", limit - 10, "abcdefghijklmnop", true, original},
+      {"appending, at the limit", limit, "abc", true, original},
+      {"below the limit", limit - 10, "ab", false, original + "ab"},
+  };
+  for (const Case& c : cases) {
+    dir.write("F.DAT", original);
+    ASSERT_EQ(open(dir.data_directory() + "F.DAT", OpenMode::kReadWrite), 0) << c.name;
+    const int code = file->write_at(c.offset, c.bytes, std::strlen(c.bytes));
+    file.reset();
+    if (c.refused) {
+      // Windows says ERROR_DISK_FULL; wine reports the limit as a device
+      // failure.
+      EXPECT_TRUE(code == code::kDiskFull || code == code::kDeviceIo) << c.name << ": " << code;
+    } else {
+      EXPECT_EQ(code, 0) << c.name;
+    }
+    EXPECT_EQ(dir.read("F.DAT"), c.after) << c.name;
+  }
+}
+
 // A directory can be typed up to the line's 255 characters, and the file's
 // name comes after it: beyond Windows' ordinary limit of 260.
 TEST_F(Win32FileSystemTest, PathsBeyondTheOrdinaryLengthLimitReachTheirFiles) {
@@ -199,6 +253,24 @@ TEST_F(Win32FileSystemTest, PathsBeyondTheOrdinaryLengthLimitReachTheirFiles) {
     RemoveDirectoryW(deep.c_str());
     deep.resize(deep.find_last_of(L'\\'));
   }
+}
+
+TEST(Win32HostPathTest, PathsBeyondTheLimitAreMadeAbsoluteAndPrefixed) {
+  const std::wstring folder(60, L'f');
+  const std::wstring deep = L"C:\\" + folder + L"\\" + folder + L"\\" + folder + L"\\" + folder;
+  struct Case {
+    std::wstring path;
+    std::wstring host;
+  } cases[] = {
+      {L"C:\\PAF\\DATA\\INDIV2.DAT", L"C:\\PAF\\DATA\\INDIV2.DAT"},  // as typed
+      {L"paf/indiv2.dat", L"paf/indiv2.dat"},
+      {deep + L"\\INDIV2.DAT", L"\\\\?\\" + deep + L"\\INDIV2.DAT"},
+      {deep + L"/./x/../INDIV2.DAT", L"\\\\?\\" + deep + L"\\INDIV2.DAT"},
+      {L"\\\\server\\share\\" + folder + L"\\" + folder + L"\\" + folder + L"\\" + folder,
+       L"\\\\?\\UNC\\server\\share\\" + folder + L"\\" + folder + L"\\" + folder + L"\\" + folder},
+      {L"\\\\?\\" + deep, L"\\\\?\\" + deep},  // prefixed already
+  };
+  for (const Case& c : cases) EXPECT_EQ(win32_host_path(c.path), c.host) << utf16_to_utf8(c.path);
 }
 
 TEST_F(Win32FileSystemTest, CheckWritableAnswersAsOpenWouldAndChangesNothing) {

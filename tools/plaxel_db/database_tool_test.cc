@@ -103,7 +103,8 @@ TEST_F(DatabaseToolTest, FilesThatCannotBeReadAreNamedInOneLine) {
   std::filesystem::create_directory(odd.file(kNameFileName));  // a directory where a file belongs
   ScopedTempDir piped;
   piped.write(kIndividualFileName, "");
-#ifndef _WIN32  // Windows has no FIFOs
+  // Windows has no FIFOs.
+#ifndef _WIN32
   ::mkfifo(piped.file(kMarriageFileName).c_str(), 0644);  // read without end, were it opened
 #endif
 
