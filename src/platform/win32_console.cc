@@ -36,6 +36,9 @@ constexpr long long kSizeLookMs = 250;
 constexpr DWORD kEndGraceMs = 4000;
 // The PC clock's ticks per second, in which tones are timed.
 constexpr double kTicksPerSecond = 18.2;
+// The short beep of a refused key: the PC's BEEP, made short.
+constexpr int kBeepHertz = 800;
+constexpr int kBeepTicks = 1;
 // More are read in further rounds.
 constexpr DWORD kEventsPerRead = 64;
 
@@ -281,7 +284,7 @@ Win32Console::Win32Console() {
   // user's choice of mouse selection kept.
   SetConsoleMode(input_,
                  ENABLE_EXTENDED_FLAGS | ENABLE_WINDOW_INPUT | (in_mode & ENABLE_QUICK_EDIT_MODE));
-  // The bell and the line ends need the output processed.
+  // The line ends need the output processed.
   SetConsoleMode(output_, out_mode | ENABLE_PROCESSED_OUTPUT);
 
   // What the window showed moves up into the buffer's history, so the frame
@@ -301,7 +304,7 @@ Win32Console::Win32Console() {
 }
 
 Win32Console::~Win32Console() {
-  if (tone_.joinable()) tone_.join();
+  if (sound_.joinable()) sound_.join();
   leave_last_frame();
   restore();
 }
@@ -317,9 +320,17 @@ void Win32Console::restore() {
 }
 
 void Win32Console::wait_until_large_enough() {
+  // Until the first frame the frame's place follows the window, which may
+  // move in the buffer as it grows.
+  auto follow_window = [this] {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(output_, &info)) return;
+    origin_column_ = info.srWindow.Left;
+    origin_row_ = info.srWindow.Top;
+  };
   if (!too_small()) return;
   draw();
-  while (too_small()) {
+  for (follow_window(); too_small(); follow_window()) {
     if (!wait_for_input(kSizeLookMs)) g_end_signal = kHangUpSignal;
     // The first key wait or frame ends the program, as the event asks.
     if (g_end_signal != 0) return;
@@ -530,15 +541,14 @@ void Win32Console::place_cursor() {
                                           static_cast<SHORT>(origin_row_ + frame_.cursor_row - 1)});
 }
 
-void Win32Console::beep() {
-  DWORD written = 0;
-  WriteConsoleW(output_, L"\a", 1, &written, nullptr);
-}
+void Win32Console::beep() { sound(kBeepHertz, kBeepTicks); }
 
-void Win32Console::tone(int hertz, int ticks) {
-  if (tone_.joinable()) tone_.join();  // one tone after the other
+void Win32Console::tone(int hertz, int ticks) { sound(hertz, ticks); }
+
+void Win32Console::sound(int hertz, int ticks) {
+  if (sound_.joinable()) sound_.join();  // one sound after the other
   const auto ms = static_cast<DWORD>(std::lround(ticks * 1000 / kTicksPerSecond));
-  tone_ = std::thread([hertz, ms] { Beep(static_cast<DWORD>(hertz), ms); });
+  sound_ = std::thread([hertz, ms] { Beep(static_cast<DWORD>(hertz), ms); });
 }
 
 }  // namespace plaxel

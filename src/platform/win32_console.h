@@ -117,10 +117,11 @@ class Win32Console : public ConsoleBackend {
   // waiting; throws as read_key, and Failure::end_request(SIGINT) for a
   // Ctrl+C when this frame follows another with no key wait between.
   void present(const ScreenImage& image) override;
-  // The console's bell.
+  // A short tone (800 Hz, one tick), as tone plays it. (The console's own
+  // bell, a BEL written to it, is lost in some consoles, wine's among them.)
   void beep() override;
   // The PC speaker's tone through Beep, on a thread of its own so that the
-  // screen does not wait for it.
+  // screen does not wait for it; one sound waits for the one before.
   void tone(int hertz, int ticks) override;
 
  private:
@@ -142,6 +143,7 @@ class Win32Console : public ConsoleBackend {
   bool window_changed() const;
   void place_cursor();
   void leave_last_frame();
+  void sound(int hertz, int ticks);
 
   void* input_;   // HANDLE
   void* output_;  // HANDLE
@@ -163,7 +165,7 @@ class Win32Console : public ConsoleBackend {
   bool restored_ = false;
   ConsoleKeyDecoder decoder_;
   std::deque<std::string> queued_;
-  std::thread tone_;
+  std::thread sound_;
 };
 
 }  // namespace plaxel
