@@ -1,13 +1,16 @@
 # Front door: `make` builds into build/, `make run` starts plaxel on a fresh
 # sample database, `make test` runs every test, `make install` installs into
 # $(DESTDIR)$(PREFIX), `make package` makes build/plaxel_VERSION_ARCH.deb.
+# `make windows` cross-builds the Windows programs into build-windows/, and
+# `make test-windows` runs their tests under wine.
 BUILD ?= build
+WINDOWS_BUILD ?= build-windows
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build configure run test sample bench install package clean
+.PHONY: all build configure run test sample bench install package windows test-windows clean
 
 all: build
 
@@ -40,5 +43,18 @@ install: build
 package: build
 	cmake --build $(BUILD) --target package
 
+# plaxel.exe, plaxel-db.exe and plaxel-sample.exe, static, with mingw-w64.
+# The Linux build named here writes and checks the databases of the Windows
+# end-to-end tests.
+windows:
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLAXEL_BENCH=OFF -DPLAXEL_HOST_BUILD_DIR=$(abspath $(BUILD)) \
+	  $(CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target plaxel plaxel-db plaxel-sample
+
+test-windows: windows build
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+	bash tests/windows/run.sh $(WINDOWS_BUILD) -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) sample
+	rm -rf $(BUILD) $(WINDOWS_BUILD) sample

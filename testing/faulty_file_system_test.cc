@@ -1,10 +1,11 @@
 #include "testing/faulty_file_system.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
@@ -27,7 +28,7 @@ class FaultyFileSystemTest : public ::testing::Test {
   }
 
   ScopedTempDir dir;
-  PosixFileSystem posix;
+  NativeFileSystem posix;
   FaultyFileSystem faulty{posix};
 };
 
@@ -71,7 +72,7 @@ TEST_F(FaultyFileSystemTest, FailedCallLeavesTheFileAloneAndOtherOperationsPass)
 }
 
 TEST_F(FaultyFileSystemTest, CheckWritableFailsWhenChosenAndOtherwiseAsksTheWrappedFileSystem) {
-  ::mkdir(dir.file("MARR2.DAT").c_str(), 0755);  // the wrapped one says 75
+  std::filesystem::create_directory(dir.file("MARR2.DAT"));  // the wrapped one says 75
   faulty.fail(FileOperation::kCheckWritable, code::kPermissionDenied, 2, false, "name2");
   EXPECT_EQ(faulty.check_writable(dir.data_directory() + "NAME2.DAT"), 0);
   EXPECT_EQ(faulty.check_writable(dir.data_directory() + "MARR2.DAT"), code::kPathFileAccess);

@@ -8,7 +8,7 @@
 
 #include "database/record_file.h"
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
@@ -18,7 +18,7 @@ namespace {
 class RecordingFileSystemTest : public ::testing::Test {
  protected:
   ScopedTempDir dir;
-  PosixFileSystem posix;
+  NativeFileSystem posix;
   FaultyFileSystem faulty{posix};
   RecordingFileSystem fs{faulty};
 };

@@ -1,30 +1,40 @@
-// ScopedTempDir: a fresh directory under $TMPDIR (or /tmp) for one test,
-// removed with everything in it when the object goes away. Also reads and
+// ScopedTempDir: a fresh directory in the system's folder for temporary files
+// ($TMPDIR or /tmp; on Windows %TEMP%) for one test, removed with everything
+// in it when the object goes away. Also reads and
 // writes whole files in it, for building fixtures and comparing bytes.
 #ifndef PLAXEL_TESTING_SCOPED_TEMP_DIR_H_
 #define PLAXEL_TESTING_SCOPED_TEMP_DIR_H_
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace plaxel {
 
 class ScopedTempDir {
  public:
   ScopedTempDir() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/plaxel-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (::mkdtemp(name.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    path_ = name.data();
+    // A name no other test can have made: create_directory reports whether
+    // it made the directory or found it there, and a found one is passed by.
+    // Six letters and digits, as mkdtemp takes, keep paths short enough for
+    // the tests that show them on one screen row.
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device random;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+      std::string name = "plaxel-";
+      for (int i = 0; i < 6; ++i) name += kLetters[random() % (sizeof kLetters - 1)];
+      std::filesystem::path candidate = base / name;
+      std::error_code error;
+      if (std::filesystem::create_directory(candidate, error)) {
+        path_ = candidate.string();
+        return;
+      }
+    }
+    throw std::runtime_error("cannot make a temporary directory in " + base.string());
   }
   ~ScopedTempDir() {
     std::error_code ignored;

@@ -8,7 +8,7 @@
 #include "county/county_names.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
 #include "testing/test_random.h"
@@ -78,7 +78,7 @@ class CountyDialogueTest : public ::testing::Test {
   ScopedTempDir dir;
   ScriptedBackend keys;
   ConsoleScreen console{keys};
-  PosixFileSystem fs;
+  NativeFileSystem fs;
 };
 
 TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheRequest) {

@@ -10,7 +10,7 @@
 
 #include "database/record_layout.h"
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/recording_file_system.h"
 #include "testing/scoped_temp_dir.h"
@@ -131,7 +131,7 @@ class CountyPassTest : public ::testing::Test {
   ScopedTempDir dir;
   WatchedBackend keys;
   ConsoleScreen console{keys};
-  PosixFileSystem posix;
+  NativeFileSystem posix;
   FaultyFileSystem faults{posix};
   RecordingFileSystem log{faults};
   Database db{log};

@@ -6,7 +6,7 @@
 
 #include "database/record_layout.h"
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
@@ -42,7 +42,7 @@ class NameTreeTest : public ::testing::Test {
   std::string bytes() const { return dir.read(kNameFileName); }
 
   ScopedTempDir dir;
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   RecordFile file;
   NameTree tree{file};
 };

@@ -1,6 +1,7 @@
 #include "database/record_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "database/record_layout.h"
@@ -54,8 +55,9 @@ void RecordFile::require_open(int statement) const {
 }
 
 void RecordFile::require_range(int position, int count, int statement) const {
-  // In long, so that a position near the top of int cannot wrap round.
-  if (position < 1 || count < 0 || static_cast<long>(position) - 1 + count > record_length_)
+  // In 64 bits (long has 32 on Windows), so that a position near the top of
+  // int cannot wrap round.
+  if (position < 1 || count < 0 || static_cast<std::int64_t>(position) - 1 + count > record_length_)
     throw Failure(code::kIllegalFunctionCall, statement);
 }
 

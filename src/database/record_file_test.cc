@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
@@ -44,7 +44,7 @@ class RecordFileTest : public ::testing::Test {
   }
 
   ScopedTempDir dir;
-  PosixFileSystem posix;
+  NativeFileSystem posix;
   FaultyFileSystem faulty{posix};
   RecordFile file;
 };

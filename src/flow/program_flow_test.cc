@@ -1,9 +1,6 @@
 #include "flow/program_flow.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -13,8 +10,9 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
+#include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
 
 namespace plaxel {
@@ -29,13 +27,6 @@ class FlowTest : public ::testing::Test {
   void run() { run(posix_); }
 
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "plaxel-flow-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // A database of a header and two individuals, and header-only companions.
   void make_database() {
     write_file("INDIV2.DAT", std::string(92 * 3, '\x07'));
@@ -64,10 +55,11 @@ class FlowTest : public ::testing::Test {
     directory_after_ = session.db.directory;
     EXPECT_TRUE(keys_.script_done()) << "keys left over\n" << screen();
   }
-  fs::path dir_;
+  ScopedTempDir temp_;
+  fs::path dir_ = temp_.path();
   ScriptedBackend keys_;
   ConsoleScreen console_{keys_};
-  PosixFileSystem posix_;
+  NativeFileSystem posix_;
   std::string directory_after_;
 };
 
@@ -247,7 +239,9 @@ TEST_F(FlowTest, ADatabaseHeldByAnotherProgramIsNamedAndLeftAlone) {
 // UTF-8. The typed directory reaches the folder of that name.
 TEST_F(FlowTest, ADirectoryWithAccentedLettersIsFoundAsTyped) {
   make_database();
-  const fs::path folder = dir_ / "G\u00e9n\u00e9alogie";
+  // Named in UTF-8 on every system (a plain string would be the ANSI code
+  // page's on Windows).
+  const fs::path folder = dir_ / u8"G\u00e9n\u00e9alogie";
   fs::create_directory(folder);
   for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"})
     fs::copy_file(dir_ / name, folder / name);

@@ -9,7 +9,7 @@
 #include "database/name_tree.h"
 #include "database/record_layout.h"
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
 
@@ -127,7 +127,7 @@ class RepairNamesTest : public ::testing::Test {
   }
 
   ScopedTempDir dir;
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   ScriptedBackend keys;
   ConsoleScreen console{keys};
   Session session{console, fs};

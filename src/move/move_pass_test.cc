@@ -1,7 +1,6 @@
 #include "move/move_pass.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
@@ -18,9 +17,10 @@
 #include "database/record_layout.h"
 #include "move/move_dialogue.h"
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/recording_file_system.h"
+#include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
 #include "testing/test_random.h"
 
@@ -78,18 +78,11 @@ Bytes record_of(const Bytes& file, int length, long record) {
 
 class MovePassTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/move_pass_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    db.directory = dir_ + "\\";
-  }
+  void SetUp() override { db.directory = dir_ + "\\"; }
 
   void TearDown() override {
     db.file1.abandon();
     db.file2.abandon();
-    std::filesystem::remove_all(dir_);
   }
 
   std::string host(const std::string& name) const { return dir_ + "/" + name; }
@@ -153,10 +146,11 @@ class MovePassTest : public ::testing::Test {
   }
 
   TestRandom random_{20240611};
-  std::string dir_;
+  ScopedTempDir temp_;
+  std::string dir_ = temp_.path();
   ScriptedBackend keys;
   ConsoleScreen console{keys};
-  PosixFileSystem posix;
+  NativeFileSystem posix;
   FaultyFileSystem faulty{posix};
   RecordingFileSystem fs{faulty};
   Database db{fs};

@@ -4,6 +4,7 @@
 #define PLAXEL_PLATFORM_CONSOLE_BACKEND_H_
 
 #include <array>
+#include <stdexcept>
 #include <string>
 
 #include "platform/failure.h"
@@ -19,6 +20,19 @@ struct ScreenImage {
   std::array<std::array<unsigned char, kScreenColumns>, kScreenRows> cells;
   int cursor_row = 1;
   int cursor_column = 1;
+};
+
+// The one line a backend shows instead of the frame while the terminal or
+// console window is too small for it.
+inline constexpr char kTooSmallNotice[] =
+    "plaxel needs a terminal of at least 80 columns and 25 rows";
+
+// Thrown by a backend's constructor when the program cannot start on this
+// terminal or console (one it cannot drive, no console at all, Ctrl+C at the
+// size notice); what() says why. The terminal is as it was found then.
+class TerminalUnavailable : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
 };
 
 class ConsoleBackend {

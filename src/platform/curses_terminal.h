@@ -21,7 +21,6 @@
 #define PLAXEL_PLATFORM_CURSES_TERMINAL_H_
 
 #include <deque>
-#include <stdexcept>
 #include <string>
 
 #include "platform/console_backend.h"
@@ -32,17 +31,6 @@ namespace plaxel {
 // The frame as plain UTF-8 text: one line per row ending in a newline,
 // trailing blanks of each row trimmed and trailing empty rows dropped.
 std::string frame_as_text(const ScreenImage& image);
-
-// The one line shown instead of the frame while the terminal is too small.
-inline constexpr char kTooSmallNotice[] =
-    "plaxel needs a terminal of at least 80 columns and 25 rows";
-
-// Thrown by the constructor when the program cannot start on this terminal;
-// what() says why. The terminal is as it was found then.
-class TerminalUnavailable : public std::runtime_error {
- public:
-  using std::runtime_error::runtime_error;
-};
 
 class CursesTerminal : public ConsoleBackend {
  public:

@@ -4,10 +4,13 @@
 #
 # A test starts with
 #   source "$(dirname "$0")/lib.sh" "$@"
-# where the arguments are PLAXEL_BIN and PLAXEL_SAMPLE_BIN. Every helper
-# fails the test (exit status 1, a message and the screen on stderr) when
-# what it waits for does not come within E2E_TIMEOUT seconds. The tmux server
-# and the temporary folder are removed however the test ends.
+# where the arguments are PLAXEL_BIN and PLAXEL_SAMPLE_BIN. When E2E_RUNNER
+# is set, it is the command the program runs under ("wine" for a Windows
+# build); PLAXEL_COMMAND is the program's whole command line, as a shell
+# takes it. Every helper fails the test (exit status 1, a message and the
+# screen on stderr) when what it waits for does not come within E2E_TIMEOUT
+# seconds. The tmux server and the temporary folder are removed however the
+# test ends.
 
 set -euo pipefail
 
@@ -16,6 +19,8 @@ if [[ $# -lt 1 || ! -x $1 ]]; then
   exit 1
 fi
 PLAXEL_BIN=$(realpath "$1")
+E2E_RUNNER=${E2E_RUNNER:-}
+PLAXEL_COMMAND="${E2E_RUNNER:+$E2E_RUNNER }$(printf '%q' "$PLAXEL_BIN")"
 # shellcheck disable=SC2034  # for tests that want a generated sample database
 PLAXEL_SAMPLE_BIN=${2:-}
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
@@ -141,7 +146,7 @@ e2e_start() {
   cat >"$E2E_DIR/run-plaxel" <<SCRIPT
 #!/bin/sh
 echo \$\$ >"$E2E_DIR/plaxel.pid"
-exec env ${E2E_ENV:-} "$PLAXEL_BIN"
+exec env ${E2E_ENV:-} $PLAXEL_COMMAND
 SCRIPT
   chmod +x "$E2E_DIR/run-plaxel"
   e2e_start_shell "$@"

@@ -24,7 +24,7 @@ e2e_open_menu paf
 second new-session -d -s second -x 80 -y 25 -c "$E2E_DIR" \
   env LC_ALL=C.UTF-8 HISTFILE=/dev/null PS1="$E2E_PROMPT " bash --norc --noprofile -i
 second_wait_for "$E2E_PROMPT"
-second send-keys -t second -l -- "\"$PLAXEL_BIN\"; echo \"second-exit=\$?\""
+second send-keys -t second -l -- "$PLAXEL_COMMAND; echo \"second-exit=\$?\""
 second send-keys -t second Enter
 second_wait_for "Press any key to continue..."
 second send-keys -t second Enter
@@ -58,7 +58,7 @@ move
 diff -r "$E2E_DIR/paf" "$E2E_DIR/original" >/dev/null && e2e_fail "the first program changed nothing"
 
 # The same move by a program alone on a copy of the database.
-e2e_shell_run "\"$PLAXEL_BIN\""
+e2e_shell_run "$PLAXEL_COMMAND"
 e2e_open_menu alone
 move
 diff -r "$E2E_DIR/paf" "$E2E_DIR/alone" >/dev/null ||

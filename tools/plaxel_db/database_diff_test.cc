@@ -7,7 +7,7 @@
 
 #include "console/console_screen.h"
 #include "flow/program_flow.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/database_fixture.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
@@ -412,7 +412,7 @@ class DiffAfterRepairTest : public ::testing::Test {
     return written(result);
   }
 
-  PosixFileSystem posix_;
+  NativeFileSystem posix_;
   ScopedTempDir old_, new_;
 };
 

@@ -1,13 +1,16 @@
 #include "tools/plaxel_db/database_tool.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
+#include <chrono>
+#include <filesystem>
 #include <sstream>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "plaxel_version.h"
 #include "testing/database_fixture.h"
 #include "testing/faulty_file_system.h"
@@ -45,7 +48,7 @@ DatabaseFixture small_database() {
 class DatabaseToolTest : public ::testing::Test {
  protected:
   Outcome run(const std::vector<std::string>& args) { return plaxel::run(posix_, args); }
-  PosixFileSystem posix_;
+  NativeFileSystem posix_;
   ScopedTempDir dir_;
 };
 
@@ -93,14 +96,17 @@ TEST_F(DatabaseToolTest, FilesThatCannotBeReadAreNamedInOneLine) {
   small_database().write_to(dir_);
   ScopedTempDir other;
   small_database().write_to(other);
-  ::unlink(other.file(kMarriageFileName).c_str());
+  std::filesystem::remove(other.file(kMarriageFileName));
   ScopedTempDir odd;
   odd.write(kIndividualFileName, "");
   odd.write(kMarriageFileName, "");
-  ::mkdir(odd.file(kNameFileName).c_str(), 0755);  // a directory where a file belongs
+  std::filesystem::create_directory(odd.file(kNameFileName));  // a directory where a file belongs
   ScopedTempDir piped;
   piped.write(kIndividualFileName, "");
+  // Windows has no FIFOs.
+#ifndef _WIN32
   ::mkfifo(piped.file(kMarriageFileName).c_str(), 0644);  // read without end, were it opened
+#endif
 
   struct Case {
     std::vector<std::string> args;
@@ -113,8 +119,10 @@ TEST_F(DatabaseToolTest, FilesThatCannotBeReadAreNamedInOneLine) {
        other.file(kMarriageFileName) + ": no such file, or not a regular file"},
       {{"check", odd.path()},
        odd.file(kNameFileName) + ": cannot be opened for reading: access denied, or a directory"},
+#ifndef _WIN32
       {{"places", piped.path()},
        piped.file(kMarriageFileName) + ": no such file, or not a regular file"},
+#endif
       // The second directory of a diff is the one named.
       {{"diff", dir_.path(), other.path()},
        other.file(kMarriageFileName) + ": no such file, or not a regular file"},
@@ -268,17 +276,15 @@ TEST_F(DatabaseToolTest, NoSubcommandChangesAnyFile) {
   const std::vector<std::string> files = {kIndividualFileName, kMarriageFileName, kNameFileName};
   struct Saved {
     std::string bytes;
-    timespec mtime;
+    std::filesystem::file_time_type mtime;
   };
   auto save = [&](const ScopedTempDir& d) {
     std::vector<Saved> saved;
     for (const std::string& f : files) {
       // An old time, so that any write would move it.
-      timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-      ::utimensat(AT_FDCWD, d.file(f).c_str(), times, 0);
-      struct stat st;
-      ::stat(d.file(f).c_str(), &st);
-      saved.push_back({d.read(f), st.st_mtim});
+      const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+      std::filesystem::last_write_time(d.file(f), old);
+      saved.push_back({d.read(f), std::filesystem::last_write_time(d.file(f))});
     }
     return saved;
   };
@@ -305,11 +311,9 @@ TEST_F(DatabaseToolTest, NoSubcommandChangesAnyFile) {
   const ScopedTempDir* dirs[2] = {&dir_, &other};
   for (int d = 0; d < 2; ++d) {
     for (std::size_t f = 0; f < files.size(); ++f) {
-      struct stat st;
-      ::stat(dirs[d]->file(files[f]).c_str(), &st);
       EXPECT_EQ(dirs[d]->read(files[f]), before[d][f].bytes) << files[f];
-      EXPECT_EQ(st.st_mtim.tv_sec, before[d][f].mtime.tv_sec) << files[f];
-      EXPECT_EQ(st.st_mtim.tv_nsec, before[d][f].mtime.tv_nsec) << files[f];
+      EXPECT_TRUE(std::filesystem::last_write_time(dirs[d]->file(files[f])) == before[d][f].mtime)
+          << files[f];
     }
   }
 }

@@ -4,13 +4,21 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_db/output_buffer.h"
+#ifdef _WIN32
+#include "platform/win32_text.h"
 
+// Windows keeps the arguments as UTF-16; the console shows UTF-8 meanwhile.
+int wmain(int argc, wchar_t** argv) {
+  plaxel::Utf8ConsoleOutput utf8_output;
+  std::vector<std::string> args = plaxel::utf8_arguments(argc, argv);
+#else
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  plaxel::PosixFileSystem fs;
+#endif
+  plaxel::NativeFileSystem fs;
   plaxel::OutputBuffer output(stdout);
   std::ostream out(&output);
   int status = plaxel::run_database_tool(args, fs, out, std::cerr);

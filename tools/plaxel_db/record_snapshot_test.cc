@@ -1,10 +1,11 @@
 #include "tools/plaxel_db/record_snapshot.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
@@ -21,7 +22,7 @@ TEST(RecordSnapshotTest, CountsWholeRecordsAndReadsLittleEndianValues) {
                                  "\x2c\x01\xff\xff"
                                  "xy",
                                  14));
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   RecordSnapshot file = RecordSnapshot::read(fs, dir.file("F.DAT"), 4, kStatement);
 
   EXPECT_EQ(file.byte_length(), 14u);
@@ -49,9 +50,9 @@ TEST(RecordSnapshotTest, BytesBeyondTheEndReadAsZero) {
 
 TEST(RecordSnapshotTest, FailuresCarryTheFileSystemsCodeAndTheStatement) {
   ScopedTempDir dir;
-  ::mkdir(dir.file("SUB").c_str(), 0755);
+  std::filesystem::create_directory(dir.file("SUB"));
   dir.write("F.DAT", "abcd");
-  PosixFileSystem posix;
+  NativeFileSystem posix;
   FaultyFileSystem faulty(posix);
   faulty.fail(FileOperation::kRead, code::kDeviceIo, 1);
   struct Case {

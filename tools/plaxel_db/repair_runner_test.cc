@@ -3,11 +3,10 @@
 // list is checked and run, and every refusal before the first write.
 #include "tools/plaxel_db/repair_runner.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
 
+#include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -16,7 +15,7 @@
 
 #include "database/record_layout.h"
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/database_fixture.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
@@ -53,10 +52,9 @@ Outcome run(FileSystem& fs, const std::vector<std::string>& args) {
 struct DirectoryState {
   struct Entry {
     std::string name, bytes;
-    timespec mtime;
+    std::filesystem::file_time_type mtime;
     bool operator==(const Entry& o) const {
-      return name == o.name && bytes == o.bytes && mtime.tv_sec == o.mtime.tv_sec &&
-             mtime.tv_nsec == o.mtime.tv_nsec;
+      return name == o.name && bytes == o.bytes && mtime == o.mtime;
     }
   };
   std::vector<Entry> entries;
@@ -70,17 +68,16 @@ DirectoryState state_of(const ScopedTempDir& dir) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
-    struct stat st;
-    ::stat(dir.file(name).c_str(), &st);
-    state.entries.push_back({name, dir.read(name), st.st_mtim});
+    state.entries.push_back(
+        {name, dir.read(name), std::filesystem::last_write_time(dir.file(name))});
   }
   return state;
 }
 
 DirectoryState aged(const ScopedTempDir& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-    timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
-    ::utimensat(AT_FDCWD, entry.path().c_str(), times, 0);
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    std::filesystem::last_write_time(entry.path(), old);
   }
   return state_of(dir);
 }
@@ -124,7 +121,7 @@ class RepairRunnerTest : public ::testing::Test {
       to.write(entry.path().filename().string(), data_.read(entry.path().filename().string()));
   }
 
-  PosixFileSystem posix_;
+  NativeFileSystem posix_;
   ScopedTempDir data_;
   ScopedTempDir scratch_;  // repair lists
 };

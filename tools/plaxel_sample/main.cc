@@ -6,12 +6,20 @@
 #include <vector>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "tools/plaxel_sample/sample_command.h"
+#ifdef _WIN32
+#include "platform/win32_text.h"
 
+// Windows keeps the arguments as UTF-16; the console shows UTF-8 meanwhile.
+int wmain(int argc, wchar_t** argv) {
+  plaxel::Utf8ConsoleOutput utf8_output;
+  std::vector<std::string> args = plaxel::utf8_arguments(argc, argv);
+#else
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  plaxel::PosixFileSystem fs;
+#endif
+  plaxel::NativeFileSystem fs;
   // This program's one trap: a failed write ends it with one line.
   try {
     return plaxel::run_sample_command(args, fs, std::cout, std::cerr);

@@ -9,7 +9,7 @@
 #include "database/name_tree.h"
 #include "database/record_file.h"
 #include "database/record_layout.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
@@ -24,7 +24,7 @@ struct Built {
 
 // Each word searched for and, when missing, inserted: the program's way.
 Built built_with_name_tree(const std::vector<std::string>& words) {
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   ScopedTempDir dir;
   Built built;
   {

@@ -127,9 +127,12 @@ int run_sample_command(std::span<const std::string> args, FileSystem& fs, std::o
     return complain(err, "--individuals and --marriages must be at most " +
                              std::to_string(kLargeMaximumRecords));
 
+  // The directory is UTF-8 text, as every path the file system is given; a
+  // plain string would be taken in the ANSI code page on Windows.
+  const std::filesystem::path host(std::u8string(directory.begin(), directory.end()));
   std::error_code error;
-  std::filesystem::create_directories(directory, error);
-  if (error || !std::filesystem::is_directory(directory))
+  std::filesystem::create_directories(host, error);
+  if (error || !std::filesystem::is_directory(host))
     return complain(err, "cannot make directory " + directory +
                              (error ? ": " + error.message() : ": not a directory"));
   std::string existing = existing_database_file(fs, directory);

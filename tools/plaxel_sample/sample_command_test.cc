@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "database/record_layout.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "plaxel_version.h"
 #include "testing/scoped_temp_dir.h"
 
@@ -22,7 +22,7 @@ struct Outcome {
 };
 
 Outcome run(std::vector<std::string> args) {
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   std::ostringstream out, err;
   int status = run_sample_command(args, fs, out, err);
   return {status, out.str(), err.str()};

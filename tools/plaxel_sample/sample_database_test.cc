@@ -12,7 +12,7 @@
 #include "database/name_tree.h"
 #include "database/record_file.h"
 #include "database/record_layout.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
@@ -56,7 +56,7 @@ Places read_places(const ScopedTempDir& dir) {
 
 // The record a request word resolves to, searched the way the program does.
 long record_of(const ScopedTempDir& dir, std::string_view word, bool skip_leading_blanks) {
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   RecordFile file;
   NameTree tree(file);
   tree.open(fs, dir.data_directory(), kNameFileName, kStatement);
@@ -172,7 +172,7 @@ class SampleDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override { summary_ = write_sample_database(fs_, dir_.path()); }
 
-  PosixFileSystem fs_;
+  NativeFileSystem fs_;
   ScopedTempDir dir_;
   SampleSummary summary_;
 };
@@ -289,7 +289,7 @@ TEST_F(SampleDatabaseTest, IsTheSameEveryTime) {
 }
 
 TEST(ExistingDatabaseFileTest, FindsAnyOfTheThreeWhateverTheLetterCase) {
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   ScopedTempDir dir;
   EXPECT_EQ(existing_database_file(fs, dir.path()), "");
   dir.write("unrelated.dat", "x");
@@ -301,7 +301,7 @@ TEST(ExistingDatabaseFileTest, FindsAnyOfTheThreeWhateverTheLetterCase) {
 // Rebuilds a name file by searching for and inserting its words one by one,
 // in record order, with NameTree: the way the program would have built it.
 std::string rebuilt_with_name_tree(const ScopedTempDir& source) {
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   std::string bytes = source.read(kNameFileName);
   ScopedTempDir target;
   RecordFile file;
@@ -329,7 +329,7 @@ class LargeDatabaseTest : public ::testing::TestWithParam<NameOrder> {
     options.seed = 7;
     return options;
   }
-  PosixFileSystem fs_;
+  NativeFileSystem fs_;
 };
 
 TEST_P(LargeDatabaseTest, NameFileIsWhatInsertingWordByWordGives) {
@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(BothOrders, LargeDatabaseTest,
                          });
 
 TEST(LargeDatabaseLimitsTest, FullNameFileIsSoundInEitherOrder) {
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   for (NameOrder order : {NameOrder::kRandom, NameOrder::kSorted}) {
     ScopedTempDir dir;
     LargeOptions options;
@@ -411,7 +411,7 @@ TEST(LargeDatabaseLimitsTest, FullNameFileIsSoundInEitherOrder) {
 }
 
 TEST(LargeDatabaseLimitsTest, RefusesOptionsOutOfRangeBeforeWriting) {
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   ScopedTempDir dir;
   LargeOptions options;
   options.individuals = 10;
@@ -429,7 +429,7 @@ TEST(LargeDatabaseLimitsTest, RefusesOptionsOutOfRangeBeforeWriting) {
 }
 
 TEST(LargeDatabaseLimitsTest, SmallestNameFileStillServesBothRequests) {
-  PosixFileSystem fs;
+  NativeFileSystem fs;
   ScopedTempDir dir;
   LargeOptions options;
   options.individuals = 200;
