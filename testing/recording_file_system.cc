@@ -55,6 +55,13 @@ class RecordingFile : public File {
     return result;
   }
 
+  int truncate(std::uint64_t length) override {
+    std::size_t at = owner_.begin({IoKind::kTruncate, index_, OpenMode::kReadOnly, length});
+    int result = base_->truncate(length);
+    owner_.finish(at, result);
+    return result;
+  }
+
  private:
   RecordingFileSystem& owner_;
   int index_;
@@ -77,6 +84,8 @@ const char* word_of(IoKind kind) {
       return "overwrite";
     case IoKind::kSync:
       return "sync";
+    case IoKind::kTruncate:
+      return "truncate";
     case IoKind::kClose:
       return "close";
   }
@@ -157,7 +166,8 @@ std::string RecordingFileSystem::calls_on(std::string_view name) const {
     if (!text.empty()) text += ' ';
     text += word_of(e.kind);
     if (e.kind == IoKind::kOpen) text += mode_of(e.mode);
-    if (e.kind == IoKind::kRead || e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite)
+    if (e.kind == IoKind::kRead || e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite ||
+        e.kind == IoKind::kTruncate)
       text += "@" + std::to_string(e.offset);
     if (e.result != 0) text += "!" + std::to_string(e.result);
   }

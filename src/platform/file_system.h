@@ -51,6 +51,10 @@ class File {
 
   // Forces what was written onto the disk.
   virtual int sync() = 0;
+
+  // Cuts the file to its first `length` bytes; a file no longer than that is
+  // left as it is. What is cut off is gone for every holder of the file.
+  virtual int truncate(std::uint64_t length) = 0;
 };
 
 // The locks are the database's own, between programs that use this
@@ -101,6 +105,27 @@ class FileSystem {
   // nowhere). Locks are not looked at: a file held by another program checks
   // as 0, and open then answers 70.
   virtual int check_writable(const std::string& path) = 0;
+
+  // Makes `path` a directory: creates it and every missing directory above
+  // it, each readable, writable and searchable by its owner alone. Returns 0
+  // also when it is a directory already (a directory that exists is left as
+  // it is). Otherwise:
+  //   75  a directory may not be created where one is missing (permissions,
+  //       a read-only disk)
+  //   76  `path`, or a name on the way to it, holds something that is not a
+  //       directory
+  //   61  the disk has no room for one
+  // A failure may leave the directories above `path` that it did create.
+  virtual int create_directories(const std::string& path) = 0;
+
+  // Stores in *canonical the one name of the file or directory that `path`
+  // reaches: absolute, through no symbolic link, without "." or "..",
+  // without a trailing separator, and with each name as the directory holds
+  // it, so that every path to the same file or directory gives the same
+  // text. Fails with 53 when nothing is there, 76 when a directory on the
+  // way is missing or not a directory, 75 when a directory on the way may
+  // not be searched.
+  virtual int canonical_path(const std::string& path, std::string* canonical) = 0;
 };
 
 }  // namespace plaxel

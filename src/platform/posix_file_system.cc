@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/failure.h"
 #include "platform/name_case.h"
@@ -159,6 +160,16 @@ class PosixFile : public File {
     return 0;
   }
 
+  int truncate(std::uint64_t length) override {
+    std::uint64_t now = 0;
+    if (int code = size(&now)) return code;
+    if (length >= now) return 0;
+    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+      if (errno != EINTR) return failure_code_for(errno, path_, false);
+    }
+    return 0;
+  }
+
  private:
   int fd_;
   std::string path_;
@@ -282,6 +293,40 @@ int PosixFileSystem::check_writable(const std::string& path) {
   if (::stat(directory.c_str(), &st) != 0) return failure_code_for(errno, host, true);
   if (!S_ISDIR(st.st_mode)) return code::kPathNotFound;
   return access_code(directory, W_OK | X_OK);
+}
+
+int PosixFileSystem::create_directories(const std::string& path) {
+  const std::string host = resolve_path(path);
+  // Each directory from the top down: what is there is kept, what is
+  // missing is made.
+  std::size_t end = host.size() > 1 && host[0] == '/' ? 1 : 0;
+  while (end < host.size()) {
+    end = host.find('/', end + 1);
+    if (end == std::string::npos) end = host.size();
+    const std::string prefix = host.substr(0, end);
+    struct stat st;
+    if (::stat(prefix.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return code::kPathNotFound;
+      continue;
+    }
+    if (errno != ENOENT) return failure_code_for(errno, prefix, true);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      // A name that leads nowhere (a dangling symbolic link) is no directory.
+      if (errno == ENOENT) return code::kPathNotFound;
+      return failure_code_for(errno, prefix, true);
+    }
+    if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return code::kPathNotFound;
+  }
+  return 0;
+}
+
+int PosixFileSystem::canonical_path(const std::string& path, std::string* canonical) {
+  const std::string host = resolve_path(path);
+  char* resolved = ::realpath(host.c_str(), nullptr);
+  if (resolved == nullptr) return failure_code_for(errno, host, true);
+  *canonical = resolved;
+  std::free(resolved);
+  return 0;
 }
 
 }  // namespace plaxel

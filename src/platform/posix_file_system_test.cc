@@ -508,5 +508,56 @@ TEST_F(PosixFileSystemTest, RefusalsOfTheSystemHaveTheirFailureCodes) {
   }
 }
 
+TEST_F(PosixFileSystemTest, TruncateCutsTheFileAndNeverLengthensIt) {
+  dir.write("F.DAT", "0123456789");
+  ASSERT_EQ(open(dir.data_directory() + "F.DAT", OpenMode::kReadWrite), 0);
+  ASSERT_EQ(file->truncate(4), 0);
+  EXPECT_EQ(dir.read("F.DAT"), "0123");
+  ASSERT_EQ(file->truncate(40), 0);
+  EXPECT_EQ(dir.read("F.DAT"), "0123");
+  ASSERT_EQ(file->truncate(0), 0);
+  EXPECT_EQ(dir.read("F.DAT"), "");
+}
+
+TEST_F(PosixFileSystemTest, CreateDirectoriesMakesWhatIsMissingForItsOwnerAlone) {
+  const std::string deep = dir.path() + "/state/plaxel/db";
+  ASSERT_EQ(fs.create_directories(deep), 0);
+  for (const std::string& made : {dir.path() + "/state", deep}) {
+    struct stat st;
+    ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  // What is there already is kept as it is.
+  ::chmod(deep.c_str(), 0755);
+  EXPECT_EQ(fs.create_directories(deep + "/"), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(deep.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+  dir.write("PLAIN", "");
+  ASSERT_EQ(::symlink("nowhere", dir.file("dangling").c_str()), 0);
+  EXPECT_EQ(fs.create_directories(dir.file("PLAIN")), code::kPathNotFound);
+  EXPECT_EQ(fs.create_directories(dir.file("PLAIN") + "/below"), code::kPathNotFound);
+  EXPECT_EQ(fs.create_directories(dir.file("dangling")), code::kPathNotFound);
+}
+
+TEST_F(PosixFileSystemTest, EveryPathToADirectoryHasTheSameCanonicalPath) {
+  std::filesystem::create_directories(dir.file("Family/Tree"));
+  ASSERT_EQ(::symlink("Family/Tree", dir.file("link").c_str()), 0);
+  const std::string expected = std::filesystem::canonical(dir.file("Family/Tree")).string();
+  for (const std::string& path :
+       {dir.file("Family/Tree"), dir.data_directory() + "FAMILY\\tree\\",
+        dir.file("link"), dir.file("Family/./Tree/../Tree")}) {
+    std::string canonical;
+    ASSERT_EQ(fs.canonical_path(path, &canonical), 0) << path;
+    EXPECT_EQ(canonical, expected) << path;
+  }
+  std::string canonical = "untouched";
+  EXPECT_EQ(fs.canonical_path(dir.file("missing"), &canonical), code::kFileNotFound);
+  EXPECT_EQ(fs.canonical_path(dir.file("gone/below"), &canonical), code::kPathNotFound);
+  EXPECT_EQ(canonical, "untouched");
+}
+
 }  // namespace
 }  // namespace plaxel
