@@ -111,7 +111,9 @@ bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload) {
       log.complete = true;
       return true;
     case kUndoBegun:
-      if (!log.has_header || log.undo_begun || !in.whole()) return false;
+      if (!log.has_header || log.undo_begun) return false;
+      log.undo_writes = static_cast<long>(in.uint(4));
+      if (!in.whole() || log.undo_writes > static_cast<long>(log.writes.size())) return false;
       log.undo_begun = true;
       return true;
     case kUndoDone:
@@ -176,6 +178,12 @@ std::string encode_undo_write(std::string_view file, long record, std::uint64_t 
   put_uint(payload, before.size() < after.size() ? old_length : 0, 8);
   payload.append(reinterpret_cast<const char*>(before.data()), before.size());
   payload.append(reinterpret_cast<const char*>(after.data()), after.size());
+  return framed(payload);
+}
+
+std::string encode_undo_begun(long writes) {
+  std::string payload(1, kUndoBegun);
+  put_uint(payload, static_cast<std::uint64_t>(writes), 4);
   return framed(payload);
 }
 

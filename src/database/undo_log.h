@@ -49,6 +49,7 @@ struct UndoLogContents {
   std::vector<LoggedWrite> writes;  // in the order they were made
   bool complete = false;            // the pass ended
   bool undo_begun = false;
+  long undo_writes = 0;  // with undo_begun: the writes it takes back, from the first
   bool undone = false;
   // Bytes of the items that were written whole; what follows was cut short.
   std::uint64_t whole_length = 0;
@@ -63,12 +64,14 @@ std::uint32_t undo_crc32(std::span<const std::uint8_t> bytes);
 // Reads the items of a log's bytes.
 UndoLogContents parse_undo_log(std::span<const std::uint8_t> bytes);
 
-// One item, framed, as it is appended: the header, a write, or a mark (C, B,
-// U) with no fields.
+// One item, framed, as it is appended: the header, a write, an undo's
+// beginning (taking back the first `writes` writes), or a mark (C, U) with
+// no fields.
 std::string encode_undo_header(const UndoHeader& header);
 std::string encode_undo_write(std::string_view file, long record, std::uint64_t old_length,
                               std::span<const std::uint8_t> before,
                               std::span<const std::uint8_t> after);
+std::string encode_undo_begun(long writes);
 std::string encode_undo_mark(char kind);
 
 // Writes a repair's log ahead of its records: told of every record write,

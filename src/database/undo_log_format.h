@@ -22,7 +22,9 @@
 //        appended), u64 the file's length before the write (0 when B is L),
 //        B bytes the record held, L bytes written
 //   C  the repair's pass ended and the files it wrote were flushed
-//   B  an undo of the repair began: records may be restored from here on
+//   B  an undo of the repair began, and records may be put back from here
+//      on: u32 how many of the W items, from the first, it takes back (all
+//      but the last when the repair was stopped before writing that one)
 //   U  the undo ended: every record is as it was before the repair
 #ifndef PLAXEL_DATABASE_UNDO_LOG_FORMAT_H_
 #define PLAXEL_DATABASE_UNDO_LOG_FORMAT_H_

@@ -136,7 +136,7 @@ TEST(UndoLogParseTest, ItemsWhereNoneCanStandMakeTheLogDamaged) {
   const std::string h = encode_undo_header(header());
   const std::string w = encode_undo_write("INDIV2.DAT", 2, 0, a, a);
   const std::string c = encode_undo_mark(kUndoComplete);
-  const std::string begun = encode_undo_mark(kUndoBegun);
+  const std::string begun = encode_undo_begun(1);
   const std::string done = encode_undo_mark(kUndoDone);
   struct Case {
     const char* name;
@@ -151,6 +151,8 @@ TEST(UndoLogParseTest, ItemsWhereNoneCanStandMakeTheLogDamaged) {
       {"a write after the undo began", h + w + begun + w, true},
       {"an undo ended that never began", h + c + done, true},
       {"an unknown kind", h + encode_undo_mark('Z'), true},
+      {"an undo of more writes than there are", h + w + encode_undo_begun(2), true},
+      {"an undo begun without its count", h + w + encode_undo_mark(kUndoBegun), true},
       {"a record number 0", h + encode_undo_write("INDIV2.DAT", 0, 0, a, a), true},
   };
   for (const Case& c : cases)

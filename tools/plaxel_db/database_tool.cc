@@ -4,13 +4,16 @@
 #include <span>
 
 #include "platform/failure.h"
+#include "platform/state_directory.h"
 #include "plaxel_version.h"
 #include "tools/plaxel_db/database_check.h"
 #include "tools/plaxel_db/database_diff.h"
 #include "tools/plaxel_db/database_snapshot.h"
 #include "tools/plaxel_db/place_listing.h"
+#include "tools/plaxel_db/repair_history.h"
 #include "tools/plaxel_db/repair_request.h"
 #include "tools/plaxel_db/repair_runner.h"
+#include "tools/plaxel_db/repair_undo.h"
 #include "tools/plaxel_db/shell_words.h"
 #include "tools/plaxel_db/terminal_question.h"
 #include "tools/plaxel_db/word_listing.h"
@@ -30,12 +33,14 @@ const char kHelp[] =
     "       plaxel-db county DIR CITY COUNTY STATE --level 2|3\n"
     "                 [--policy bypass|overwrite|ask] [--dry-run]\n"
     "       plaxel-db apply DIR FILE [--dry-run]\n"
+    "       plaxel-db history DIR\n"
+    "       plaxel-db undo DIR [--dry-run]\n"
     "       plaxel-db --help | --version\n"
     "\n"
     "Shows, checks, compares and repairs the places of a PAF database in the\n"
     "directory DIR (the one that holds INDIV2.DAT, MARR2.DAT and NAME2.DAT).\n"
-    "places, check, diff and words open the files for reading only and write\n"
-    "nothing. A database that another program holds for writing, as plaxel\n"
+    "places, check, diff, words and history open the files for reading only\n"
+    "and write nothing. A database that another program holds for writing, as plaxel\n"
     "does while it repairs one, is not read: the command says so and ends\n"
     "with status 2.\n"
     "\n"
@@ -132,8 +137,26 @@ const char kHelp[] =
     "whose word to enter or county is empty or blank, and one whose new words\n"
     "would take name numbers that places already hold (see check).\n"
     "\n"
+    "Every repair, of plaxel as of plaxel-db, is recorded so that it can be\n"
+    "taken back, in $PLAXEL_STATE_DIR, or else $XDG_STATE_HOME/plaxel, or else\n"
+    "~/.local/state/plaxel: a folder per database, never the database's own.\n"
+    "\n"
+    "  history  the repairs recorded for the database, newest first, one line\n"
+    "           each, separated by tabs: number, time, program, the request,\n"
+    "           records changed per file, words added, and complete,\n"
+    "           interrupted or undone.\n"
+    "             plaxel-db history sample\n"
+    "  undo     takes back the newest repair not undone yet, interrupted ones\n"
+    "           too, byte for byte, and cuts the words it added off NAME2.DAT.\n"
+    "           Refused, with nothing changed, when a record the repair wrote\n"
+    "           has changed since (undo the newer repairs first). A stopped\n"
+    "           undo is finished by the next one. --dry-run shows what it would\n"
+    "           put back, as diff does, and writes nothing.\n"
+    "             plaxel-db undo sample --dry-run\n"
+    "\n"
     "Exit status: 0 done (check: sound; a repair also when nothing matched);\n"
-    "1 check found a fault, or a repair was refused while running (the reason\n"
+    "1 check found a fault, undo was refused (nothing to undo, or the database\n"
+    "changed since), or a repair was refused while running (the reason\n"
     "on standard error; nothing of that request was written, earlier lines of\n"
     "a list stay done); 2 before any write: the command line or a line of the\n"
     "list is wrong, a file cannot be read or written, the database is in use,\n"
@@ -249,6 +272,8 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
       command.all = true;
     } else if (arg == "--used") {
       command.used = true;
+    } else if (arg == "--dry-run") {
+      command.dry_run = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return "unknown option " + arg;
     } else {
@@ -256,7 +281,8 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
     }
   }
   std::size_t wanted;
-  if (command.name == "places" || command.name == "check" || command.name == "words") {
+  if (command.name == "places" || command.name == "check" || command.name == "words" ||
+      command.name == "history" || command.name == "undo") {
     wanted = 1;
   } else if (command.name == "diff") {
     wanted = 2;
@@ -267,6 +293,7 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
   }
   if (command.all && command.name != "places") return "--all belongs to places only";
   if (command.used && command.name != "words") return "--used belongs to words only";
+  if (command.dry_run && command.name != "undo") return "--dry-run belongs to the repairs and undo";
   if (command.operands.size() != wanted)
     return command.name + " takes " + (wanted == 1 ? "one directory" : "two directories");
   return {};
@@ -364,6 +391,22 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
   }
 }
 
+int write_history_of(FileSystem& fs, const std::string& state_directory,
+                     const std::string& directory, std::ostream& out, std::ostream& err) {
+  std::vector<RecordedRepair> repairs;
+  if (int code = read_recorded_repairs(fs, state_directory, directory, &repairs)) {
+    err << kProgram << ": cannot read the repairs recorded for " << directory << " (failure "
+        << code << ")\n";
+    return kToolError;
+  }
+  if (repairs.empty()) {
+    out << "No repairs are recorded for " << directory << ".\n";
+    return kToolOk;
+  }
+  write_history(out, repairs);
+  return kToolOk;
+}
+
 }  // namespace
 
 const char* database_tool_help() { return kHelp; }
@@ -371,11 +414,23 @@ const char* database_tool_help() { return kHelp; }
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err) {
   TerminalQuestions terminal;
-  return run_database_tool(args, fs, out, err, terminal);
+  return run_database_tool(args, fs, out, err, terminal, state_directory_from_environment());
 }
 
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, QuestionSource& questions) {
+  return run_database_tool(args, fs, out, err, questions, state_directory_from_environment());
+}
+
+int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                      std::ostream& err, const std::string& state_directory) {
+  TerminalQuestions terminal;
+  return run_database_tool(args, fs, out, err, terminal, state_directory);
+}
+
+int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                      std::ostream& err, QuestionSource& questions,
+                      const std::string& state_directory) {
   Command command;
   std::string mistake = parse(args, command);
   if (!mistake.empty()) {
@@ -392,6 +447,10 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
   }
   if (is_repair(command.name) || command.name == "apply")
     return run_repairs(command, fs, out, err, questions);
+  if (command.name == "undo")
+    return undo_newest_repair(fs, state_directory, command.operands[0], command.dry_run, out, err);
+  if (command.name == "history")
+    return write_history_of(fs, state_directory, command.operands[0], out, err);
   std::string reading;  // the directory being read, for the message
   try {
     reading = command.operands[0];
