@@ -111,6 +111,11 @@ class Undo {
     return kError;
   }
 
+  int in_use() {
+    err_ << kProgram << ": the database in " << directory_ << " is in use by another program\n";
+    return kError;
+  }
+
   int refuse(const std::string& why) {
     err_ << kProgram << ": cannot undo repair " << repair_title(*repair_) << ": " << why
          << ". Nothing was changed.\n";
@@ -162,9 +167,12 @@ class Undo {
     for (std::size_t f = 0; f < 3; ++f) {
       DatabaseFile& file = files_[f];
       file.path = database_file_path(directory_, kFiles[f].name);
+      // Read under the shared lock, as every command reads: a database that
+      // another program holds for writing is not touched.
       std::unique_ptr<File> probe;
-      int code = fs_.open(file.path, OpenMode::kReadOnly, &probe);
+      int code = fs_.open(file.path, OpenMode::kReadShared, &probe);
       if (code == code::kFileNotFound && f != kIndividuals) continue;  // missing
+      if (code == code::kPermissionDenied) return in_use();
       if (code != 0) return error(file.path + ": cannot be read", code);
       // INDIV2.DAT is opened for writing in every real undo: that is the
       // database's lock.
@@ -173,11 +181,7 @@ class Undo {
       } else {
         probe.reset();
         code = fs_.open(file.path, OpenMode::kReadWrite, &file.file);
-        if (code == code::kPermissionDenied) {
-          err_ << kProgram << ": the database in " << directory_
-               << " is in use by another program\n";
-          return kError;
-        }
+        if (code == code::kPermissionDenied) return in_use();
         if (code != 0) return error(file.path + ": cannot be written", code);
         file.written = writes[f];
       }

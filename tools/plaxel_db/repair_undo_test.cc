@@ -297,10 +297,13 @@ TEST_F(UndoTest, ADryRunShowsThePlacesAsDiffDoesAndTouchesNothing) {
   EXPECT_EQ(times(), before);
   EXPECT_EQ(shown.out.rfind("Undoing repair 1 ", 0), 0u) << shown.out;
   EXPECT_NE(shown.out.find("\nI 4 DEAT  Barnstable, Massachusetts, , United States -> "
-                           "Barnstable, Massachusetts, USA\n"),
+                           "Barnstable, Massachusetts, USA  [40 34 0 116 -> 40 34 62 0]\n"),
             std::string::npos)
       << shown.out;
-  EXPECT_NE(shown.out.find("NAME2.DAT"), std::string::npos) << shown.out;
+  EXPECT_NE(shown.out.find("\nWords removed from NAME2.DAT: 1\n  116 \"United States\"\n"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_NE(shown.out.find("; 57 in all\n"), std::string::npos) << shown.out;
   // What it shows is what the undo then does.
   ASSERT_EQ(undo().status, 0);
   EXPECT_TRUE(files() == original);
