@@ -62,6 +62,22 @@ TEST(RewriteRecordsTest, AMissingFileThrowsAndIsNotCreated) {
   EXPECT_FALSE(dir.exists("NONE.DAT"));
 }
 
+TEST(ReplayEventsTest, MakesTheRecordedCallsWritingBackWhatItReadAndCreatingALog) {
+  ScopedTempDir dir;
+  const std::string bytes = counting_bytes(40);
+  dir.write("F.DAT", bytes);
+  const std::vector<IoEvent> events = {
+      {IoKind::kRead, 0, 10, 10}, {IoKind::kAppend, 1, 0, 25},  {IoKind::kWrite, 0, 10, 10},
+      {IoKind::kRead, 0, 30, 10}, {IoKind::kAppend, 1, 25, 25}, {IoKind::kWrite, 0, 30, 10},
+      {IoKind::kSync, 0, 0, 0},   {IoKind::kSync, 1, 0, 0},
+  };
+  EXPECT_EQ(replay_events({dir.file("F.DAT"), dir.file("LOG")}, events),
+            10u + 25 + 10 + 10 + 25 + 10);
+  EXPECT_EQ(dir.read("F.DAT"), bytes);
+  EXPECT_EQ(dir.read("LOG").size(), 50u);
+  EXPECT_THROW(replay_events({dir.file("NO/WHERE")}, events), std::system_error);
+}
+
 TEST(ReadBlocksTest, ReadsEachOffsetAndCountsShortReadsAtTheEnd) {
   ScopedTempDir dir;
   dir.write("N.DAT", counting_bytes(63));

@@ -42,6 +42,11 @@ class FaultyFile : public File {
     return base_->overwrite_at(offset, data, count, before, before_count);
   }
 
+  int append_at(std::uint64_t offset, const void* data, std::size_t count) override {
+    if (int code = owner_.enter(FileOperation::kWrite, path_)) return code;
+    return base_->append_at(offset, data, count);
+  }
+
   int sync() override {
     if (int code = owner_.enter(FileOperation::kSync, path_)) return code;
     return base_->sync();

@@ -48,6 +48,13 @@ class RecordingFile : public File {
     return result;
   }
 
+  int append_at(std::uint64_t offset, const void* data, std::size_t count) override {
+    std::size_t at = owner_.begin({IoKind::kAppend, index_, OpenMode::kReadOnly, offset, count});
+    int result = base_->append_at(offset, data, count);
+    owner_.finish(at, result);
+    return result;
+  }
+
   int sync() override {
     std::size_t at = owner_.begin({IoKind::kSync, index_});
     int result = base_->sync();
@@ -82,6 +89,8 @@ const char* word_of(IoKind kind) {
       return "write";
     case IoKind::kOverwrite:
       return "overwrite";
+    case IoKind::kAppend:
+      return "append";
     case IoKind::kSync:
       return "sync";
     case IoKind::kTruncate:
@@ -167,7 +176,7 @@ std::string RecordingFileSystem::calls_on(std::string_view name) const {
     text += word_of(e.kind);
     if (e.kind == IoKind::kOpen) text += mode_of(e.mode);
     if (e.kind == IoKind::kRead || e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite ||
-        e.kind == IoKind::kTruncate)
+        e.kind == IoKind::kAppend || e.kind == IoKind::kTruncate)
       text += "@" + std::to_string(e.offset);
     if (e.result != 0) text += "!" + std::to_string(e.result);
   }

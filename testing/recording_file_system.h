@@ -1,8 +1,9 @@
 // RecordingFileSystem: a FileSystem that forwards every call to another one
 // and logs it: each open with its path and mode, each check_writable with
-// its path (create_directories and canonical_path are forwarded unlogged), and every call made on the files it opened (size, read_at,
-// write_at, overwrite_at, sync, truncate) and each file's closing, with the offset, the
-// byte count and what the wrapped file system returned.
+// its path (create_directories and canonical_path are forwarded unlogged),
+// and every call made on the files it opened (size, read_at, write_at,
+// overwrite_at, append_at, sync, truncate) and each file's closing, with the
+// offset, the byte count and what the wrapped file system returned.
 //
 // A test can also be told of each call as it is made, before it reaches the
 // wrapped file system: to look at the screen at that moment, to count, to
@@ -36,6 +37,7 @@ enum class IoKind {
   kRead,
   kWrite,
   kOverwrite,
+  kAppend,  // File::append_at, as a log appends
   kSync,
   kTruncate,  // offset: the length asked for
   kClose,

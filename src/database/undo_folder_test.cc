@@ -19,7 +19,10 @@ TEST(UndoFolderTest, TheFolderNameIsTheLastNameMadePlainAndAHashOfTheWholePath) 
   EXPECT_EQ(undo_folder_name("/home/a/Family Tree/"), family);
   // The same last name elsewhere is another database.
   EXPECT_NE(undo_folder_name("/home/b/Family Tree"), family);
-  EXPECT_EQ(undo_folder_name("/data/G\xc3\xa9n\xc3\xa9" "alogie").substr(0, 13), "G__n__alogie-");
+  EXPECT_EQ(undo_folder_name("/data/G\xc3\xa9n\xc3\xa9"
+                             "alogie")
+                .substr(0, 13),
+            "G__n__alogie-");
   EXPECT_EQ(undo_folder_name("/" + std::string(60, 'x')).size(), 40u + 1 + 16);
   EXPECT_EQ(undo_folder_name("C:/PAF").substr(0, 4), "PAF-");
 }

@@ -10,16 +10,24 @@ namespace plaxel {
 
 namespace {
 
-constexpr std::array<std::uint32_t, 256> make_crc_table() {
-  std::array<std::uint32_t, 256> table{};
+// Eight tables, so that eight bytes are taken per step (slicing by eight):
+// every changed record of a pass is summed, and a byte at a time the sums
+// cost a good part of what the log adds to the pass.
+using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+
+constexpr CrcTables make_crc_tables() {
+  CrcTables t{};
   for (std::uint32_t n = 0; n < 256; ++n) {
     std::uint32_t c = n;
     for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    table[n] = c;
+    t[0][n] = c;
   }
-  return table;
+  for (std::size_t k = 1; k < 8; ++k) {
+    for (std::uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
+  }
+  return t;
 }
-constexpr std::array<std::uint32_t, 256> kCrcTable = make_crc_table();
+constexpr CrcTables kCrc = make_crc_tables();
 
 void put_uint(std::string& out, std::uint64_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
@@ -30,16 +38,98 @@ void put_text(std::string& out, std::string_view text, int length_bytes) {
   out.append(text);
 }
 
-// Frames a payload: its length, its CRC, the payload.
+// Starts an item at the end of `out`: room for its length and CRC, then the
+// kind; returns where it starts.
+std::size_t begin_item(std::string& out, char kind) {
+  const std::size_t start = out.size();
+  out.append(kUndoItemHeader, '\0');
+  out.push_back(kind);
+  return start;
+}
+
+// Fills in the length and CRC of the item that starts at `start` and runs
+// to the end of `out`.
+void end_item(std::string& out, std::size_t start) {
+  const std::size_t payload = start + kUndoItemHeader;
+  const std::uint32_t crc = undo_crc32(
+      std::span(reinterpret_cast<const std::uint8_t*>(out.data()) + payload, out.size() - payload));
+  std::string frame;
+  put_uint(frame, out.size() - payload, 4);
+  put_uint(frame, crc, 4);
+  out.replace(start, kUndoItemHeader, frame);
+}
+
 std::string framed(const std::string& payload) {
   std::string item;
-  item.reserve(kUndoItemHeader + payload.size());
-  put_uint(item, payload.size(), 4);
-  put_uint(item, undo_crc32(std::span(reinterpret_cast<const std::uint8_t*>(payload.data()),
-                                      payload.size())),
-           4);
-  item += payload;
+  const std::size_t start = begin_item(item, payload[0]);
+  item.append(payload, 1);
+  end_item(item, start);
   return item;
+}
+
+// Appends the runs of `after` that differ from `before` (zeros past its
+// end) as patches, after their count. Runs a few equal bytes apart go in
+// one patch, as a patch's own start and length take four bytes; past the
+// most patches an item holds, one patch covers them all.
+void put_patches(std::string& out, std::span<const std::uint8_t> before,
+                 std::span<const std::uint8_t> after) {
+  constexpr std::size_t kJoin = 4;
+  auto differs = [&](std::size_t i) { return after[i] != (i < before.size() ? before[i] : 0); };
+  const std::size_t count_at = out.size();
+  out.push_back('\0');
+  std::size_t patches = 0, first = 0, last = 0;
+  std::size_t i = 0;
+  while (i < after.size()) {
+    if (!differs(i)) {
+      ++i;
+      continue;
+    }
+    // A run, and the runs that follow it closely.
+    std::size_t end = i + 1, gap = 0;
+    for (std::size_t j = end; j < after.size() && gap <= kJoin; ++j) {
+      if (differs(j)) {
+        end = j + 1;
+        gap = 0;
+      } else {
+        ++gap;
+      }
+    }
+    if (patches == 0) first = i;
+    last = end;
+    ++patches;
+    put_uint(out, i, 2);
+    put_uint(out, end - i, 2);
+    out.append(reinterpret_cast<const char*>(after.data()) + i, end - i);
+    i = end;
+  }
+  if (patches > static_cast<std::size_t>(kUndoMaxPatches)) {
+    out.resize(count_at + 1);
+    patches = 1;
+    put_uint(out, first, 2);
+    put_uint(out, last - first, 2);
+    out.append(reinterpret_cast<const char*>(after.data()) + first, last - first);
+  }
+  out[count_at] = static_cast<char>(patches);
+}
+
+void append_write(std::string& out, std::string_view file, long record, std::uint64_t old_length,
+                  std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
+  const std::size_t start = begin_item(out, kUndoWrite);
+  std::size_t code = 0;
+  while (code < std::size(kUndoFileCodes) && file != kUndoFileCodes[code]) ++code;
+  if (code == std::size(kUndoFileCodes)) {
+    put_uint(out, 0, 1);
+    put_text(out, file, 1);
+  } else {
+    put_uint(out, code + 1, 1);
+  }
+  put_uint(out, static_cast<std::uint64_t>(record), 4);
+  put_uint(out, after.size(), 2);
+  put_uint(out, before.size(), 2);
+  if (before.size() < after.size()) put_uint(out, old_length, 8);
+  out.append(reinterpret_cast<const char*>(before.data()), before.size());
+  put_patches(out, before, after);
+  end_item(out, start);
 }
 
 // Reads the fields of a payload in order; any read past its end makes it
@@ -94,15 +184,24 @@ bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload) {
     case kUndoWrite: {
       if (!log.has_header || log.complete || log.undo_begun) return false;
       LoggedWrite w;
-      w.file = in.text(in.uint(1));
+      const auto code = static_cast<std::size_t>(in.uint(1));
+      if (code > std::size(kUndoFileCodes)) return false;
+      w.file = code == 0 ? in.text(in.uint(1)) : kUndoFileCodes[code - 1];
       w.record = static_cast<long>(in.uint(4));
       const auto length = static_cast<std::size_t>(in.uint(2));
       const auto before = static_cast<std::size_t>(in.uint(2));
-      w.old_length = in.uint(8);
+      if (w.file.empty() || w.record < 1 || length == 0 || before > length) return false;
+      if (before < length) w.old_length = in.uint(8);
       w.before = in.text(before);
-      w.after = in.text(length);
-      if (!in.whole() || w.record < 1 || length == 0 || before > length || w.file.empty())
-        return false;
+      w.after = w.before;
+      w.after.resize(length, '\0');
+      for (auto patches = in.uint(1); patches > 0; --patches) {
+        const auto start = static_cast<std::size_t>(in.uint(2));
+        const auto count = static_cast<std::size_t>(in.uint(2));
+        if (start > length || count > length - start) return false;
+        w.after.replace(start, count, in.text(count));
+      }
+      if (!in.whole()) return false;
       log.writes.push_back(std::move(w));
       return true;
     }
@@ -129,7 +228,16 @@ bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload) {
 
 std::uint32_t undo_crc32(std::span<const std::uint8_t> bytes) {
   std::uint32_t c = 0xFFFFFFFFu;
-  for (std::uint8_t b : bytes) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
+  for (; n >= 8; n -= 8, p += 8) {
+    const std::uint32_t low =
+        c ^ (static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+             static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
+    c = kCrc[7][low & 0xFF] ^ kCrc[6][(low >> 8) & 0xFF] ^ kCrc[5][(low >> 16) & 0xFF] ^
+        kCrc[4][low >> 24] ^ kCrc[3][p[4]] ^ kCrc[2][p[5]] ^ kCrc[1][p[6]] ^ kCrc[0][p[7]];
+  }
+  for (; n > 0; --n, ++p) c = kCrc[0][(c ^ *p) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -168,17 +276,9 @@ std::string encode_undo_header(const UndoHeader& header) {
 std::string encode_undo_write(std::string_view file, long record, std::uint64_t old_length,
                               std::span<const std::uint8_t> before,
                               std::span<const std::uint8_t> after) {
-  std::string payload;
-  payload.reserve(1 + 1 + file.size() + 16 + before.size() + after.size());
-  payload.push_back(kUndoWrite);
-  put_text(payload, file, 1);
-  put_uint(payload, static_cast<std::uint64_t>(record), 4);
-  put_uint(payload, after.size(), 2);
-  put_uint(payload, before.size(), 2);
-  put_uint(payload, before.size() < after.size() ? old_length : 0, 8);
-  payload.append(reinterpret_cast<const char*>(before.data()), before.size());
-  payload.append(reinterpret_cast<const char*>(after.data()), after.size());
-  return framed(payload);
+  std::string item;
+  append_write(item, file, record, old_length, before, after);
+  return item;
 }
 
 std::string encode_undo_begun(long writes) {
@@ -201,14 +301,16 @@ std::string logged_file_name(std::string_view path) {
 UndoLogWriter::UndoLogWriter(std::unique_ptr<File> file, UndoHeader header)
     : file_(std::move(file)), header_(std::move(header)) {}
 
-void UndoLogWriter::append(std::string item) {
-  if (!header_written_) item.insert(0, encode_undo_header(header_));
-  // The log ends here: nothing is replaced, and a refused append is cut
-  // back off.
-  if (int code = file_->overwrite_at(length_, item.data(), item.size(), nullptr, 0))
+void UndoLogWriter::append(const std::string& items) {
+  if (int code = file_->append_at(length_, items.data(), items.size()))
     throw Failure(code, stmt::kUndoLogAppend);
   header_written_ = true;
-  length_ += item.size();
+  length_ += items.size();
+}
+
+void UndoLogWriter::start_items() {
+  item_.clear();
+  if (!header_written_) item_ = encode_undo_header(header_);
 }
 
 void UndoLogWriter::before_write(const RecordFile& file, long record,
@@ -221,13 +323,17 @@ void UndoLogWriter::before_write(const RecordFile& file, long record,
     named_path_ = file.path();
     name_ = logged_file_name(named_path_);
   }
-  append(encode_undo_write(name_, record, old_length, before, after));
+  start_items();
+  append_write(item_, name_, record, old_length, before, after);
+  append(item_);
   ++writes_;
 }
 
 void UndoLogWriter::complete() {
   if (completed_) return;
-  append(encode_undo_mark(kUndoComplete));
+  start_items();
+  item_ += encode_undo_mark(kUndoComplete);
+  append(item_);
   completed_ = true;
   if (int code = file_->sync()) throw Failure(code, stmt::kUndoLogSync);
 }

@@ -38,9 +38,7 @@ struct LoggedWrite {
 
   // True where the record ran past the end of the file.
   bool ran_past_end() const { return before.size() < after.size(); }
-  std::uint64_t offset() const {
-    return static_cast<std::uint64_t>(record - 1) * after.size();
-  }
+  std::uint64_t offset() const { return static_cast<std::uint64_t>(record - 1) * after.size(); }
 };
 
 struct UndoLogContents {
@@ -104,7 +102,10 @@ class UndoLogWriter : public WriteListener {
   long writes() const { return writes_; }
 
  private:
-  void append(std::string item);
+  // Empties the item buffer, and puts the header in when not yet written.
+  void start_items();
+  // Appends the buffer's items to the log with one write.
+  void append(const std::string& items);
 
   std::unique_ptr<File> file_;
   UndoHeader header_;
@@ -112,6 +113,7 @@ class UndoLogWriter : public WriteListener {
   bool completed_ = false;
   std::uint64_t length_ = 0;
   long writes_ = 0;
+  std::string item_;  // the items of one append, kept for its room
   // The upper-case name of the file last heard from, by the path it had.
   const RecordFile* named_file_ = nullptr;
   std::string named_path_;

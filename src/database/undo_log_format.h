@@ -16,11 +16,16 @@
 //        repair began, then three texts (u16 length, then UTF-8 bytes): the
 //        database directory's canonical path, the program, the request
 //   W  a record about to be written whose bytes change:
-//        text (u8 length) the file's name in upper case, u32 record number,
-//        u16 record length L, u16 count B of the bytes the record held (less
-//        than L where the file ended inside the record, 0 for a record
-//        appended), u64 the file's length before the write (0 when B is L),
-//        B bytes the record held, L bytes written
+//        u8 the file (kUndoFileCodes; 0: a text of u8 length, the file's
+//        name in upper case, follows), u32 record number, u16 record length
+//        L, u16 count B of the bytes the record held (less than L where the
+//        file ended inside the record, 0 for a record appended), only when B
+//        is less than L a u64 the file's length before the write, the B
+//        bytes the record held, then u8 P and P patches (u16 start, u16
+//        length, the bytes): the record written is the bytes it held, zeros
+//        up to L, with each patch laid over them in turn. A repair changes a
+//        few bytes of a record, so the log holds its old bytes whole and its
+//        new ones as the runs that differ.
 //   C  the repair's pass ended and the files it wrote were flushed
 //   B  an undo of the repair began, and records may be put back from here
 //      on: u32 how many of the W items, from the first, it takes back (all
@@ -42,6 +47,10 @@ inline constexpr char kUndoWrite = 'W';
 inline constexpr char kUndoComplete = 'C';
 inline constexpr char kUndoBegun = 'B';
 inline constexpr char kUndoDone = 'U';
+
+// The file codes of W items, 1 on: the three files a repair writes.
+inline constexpr const char* kUndoFileCodes[] = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
+inline constexpr int kUndoMaxPatches = 255;
 
 // An item's payload is never longer: a header's three texts at most, or a
 // record of at most 65535 bytes twice.

@@ -104,10 +104,9 @@ TEST_F(UndoLogTest, ARepairThatChangesNothingIsAHeaderAndItsCompletion) {
 // written whole is read, and nothing of the one cut short.
 TEST(UndoLogParseTest, ALogCutAnywhereKeepsEveryWholeItemAndNothingMore) {
   const std::vector<std::uint8_t> a = bytes_of("12345678"), b = bytes_of("abcdefgh");
-  std::vector<std::string> items = {encode_undo_header(header()),
-                                    encode_undo_write("INDIV2.DAT", 2, 0, a, b),
-                                    encode_undo_write("NAME2.DAT", 9, 168, {}, a),
-                                    encode_undo_mark(kUndoComplete)};
+  std::vector<std::string> items = {
+      encode_undo_header(header()), encode_undo_write("INDIV2.DAT", 2, 0, a, b),
+      encode_undo_write("NAME2.DAT", 9, 168, {}, a), encode_undo_mark(kUndoComplete)};
   std::string whole;
   std::vector<std::size_t> ends;
   for (const std::string& item : items) ends.push_back((whole += item).size());
@@ -188,6 +187,61 @@ TEST_F(UndoLogTest, ARefusedAppendKeepsTheRecordFromTheFileAndTheLogWhole) {
     EXPECT_EQ(failure.statement(), stmt::kUndoLogSync);
   }
   EXPECT_EQ(contents().writes.size(), 1u);
+}
+
+// Records are logged with their old bytes whole and their new ones as the
+// runs that differ: every kind of change must read back as written.
+TEST(UndoLogParseTest, EveryRecordWrittenReadsBackByteForByte) {
+  auto with = [](std::string bytes, std::initializer_list<std::pair<std::size_t, char>> changes) {
+    for (auto [at, c] : changes) bytes[at] = c;
+    return bytes;
+  };
+  const std::string record(92, 'r');
+  std::string sparse(20000, 's');
+  for (std::size_t i = 0; i < sparse.size(); i += 7) sparse[i] = 'S';  // thousands of runs
+  struct Case {
+    const char* name;
+    std::string file, before, after;
+    std::uint64_t old_length;
+    std::size_t most_bytes;  // the item's length at most, 0: no bound
+  } cases[] = {
+      {"one level", "INDIV2.DAT", record, with(record, {{19, 'a'}, {20, 'b'}}), 0,
+       8 + 12 + 92 + 1 + 6},
+      {"two levels apart", "INDIV2.DAT", record, with(record, {{2, 'x'}, {80, 'y'}}), 0, 0},
+      {"runs close together", "MARR2.DAT", record, with(record, {{10, 'x'}, {13, 'y'}, {40, 'z'}}),
+       0, 0},
+      {"every byte", "NAME2.DAT", record, std::string(92, 'n'), 0, 0},
+      {"an append", "NAME2.DAT", "", std::string("\0\0word\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 21),
+       4200, 0},
+      {"over a partial record", "NAME2.DAT", "tail", std::string(21, 'w'), 4204, 0},
+      {"another file", "OTHER.DAT", record, with(record, {{0, 'o'}}), 0, 0},
+      {"more runs than an item holds", "BIG.DAT", std::string(20000, 's'), sparse, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string item =
+        encode_undo_write(c.file, 7, c.old_length, bytes_of(c.before), bytes_of(c.after));
+    if (c.most_bytes != 0) {
+      EXPECT_LE(item.size(), c.most_bytes) << c.name;
+    }
+    const UndoLogContents log = parse_undo_log(bytes_of(encode_undo_header(header()) + item));
+    ASSERT_FALSE(log.damaged) << c.name;
+    ASSERT_EQ(log.writes.size(), 1u) << c.name;
+    EXPECT_EQ(log.writes[0].file, c.file) << c.name;
+    EXPECT_EQ(log.writes[0].record, 7) << c.name;
+    EXPECT_EQ(log.writes[0].before, c.before) << c.name;
+    EXPECT_EQ(log.writes[0].after, c.after) << c.name;
+    EXPECT_EQ(log.writes[0].old_length, c.old_length) << c.name;
+  }
+}
+
+TEST(UndoCrcTest, TheCrcOfZipAndPng) {
+  // The check value of the CRC-32 catalogue, and lengths around the eight
+  // bytes taken per step.
+  const std::vector<std::uint8_t> check = bytes_of("123456789");
+  EXPECT_EQ(undo_crc32(check), 0xCBF43926u);
+  EXPECT_EQ(undo_crc32({}), 0u);
+  EXPECT_EQ(undo_crc32(bytes_of("a")), 0xE8B7BE43u);
+  EXPECT_EQ(undo_crc32(bytes_of("The quick brown fox jumps over the lazy dog")), 0x414FA339u);
 }
 
 TEST(LoggedFileNameTest, TheLastNameInUpperCase) {

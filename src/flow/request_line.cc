@@ -27,8 +27,8 @@ std::string quoted_word(std::string_view word) {
 }
 
 std::string move_request_line(const MoveRequest& request) {
-  std::string line = "move " + std::to_string(request.from_level) + "," +
-                     std::to_string(request.to_level);
+  std::string line =
+      "move " + std::to_string(request.from_level) + "," + std::to_string(request.to_level);
   for (int i = 0; i < request.pair_count; ++i) {
     const MovePair& pair = request.pairs[static_cast<std::size_t>(i)];
     line += " " + quoted_word(cp437_to_utf8(pair.from_word + "," + pair.to_word));

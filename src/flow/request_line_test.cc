@@ -14,7 +14,8 @@ TEST(RequestLineTest, AMoveShowsLevelsPairsAsTypedAndTheEventsLeftOut) {
   request.pairs[2] = {"M\x81nchen", "  Munich"};  // code page 437 u-umlaut; leading blanks kept
   request.pair_count = 3;
   EXPECT_EQ(move_request_line(request),
-            "move 3,4 USA,USA \"New York,NY\" \"M\xc3\xbc" "nchen,  Munich\"");
+            "move 3,4 USA,USA \"New York,NY\" \"M\xc3\xbc"
+            "nchen,  Munich\"");
   request.pair_count = 1;
   request.exclusions.birth = true;
   request.exclusions.burial = true;
@@ -35,9 +36,9 @@ TEST(RequestLineTest, ACountyShowsItsWordsLevelAndPolicy) {
                   {OverwritePolicy::kQuery, "ask"}};
   for (const auto& p : policies) {
     request.policy = p.policy;
-    EXPECT_EQ(county_request_line(request),
-              std::string("county Boston \"Suffolk Co.\" Massachusetts --level 3 --policy ") +
-                  p.name);
+    EXPECT_EQ(
+        county_request_line(request),
+        std::string("county Boston \"Suffolk Co.\" Massachusetts --level 3 --policy ") + p.name);
   }
 }
 

@@ -49,6 +49,21 @@ class File {
     return write_at(offset, data, count);
   }
 
+  // Appends `count` bytes at `offset`, which is where the last append ended
+  // (the file's length, for the first): for a file that only grows, a piece
+  // at a time, such as a log. An append is part of the file at once for
+  // every reader, stays there however the program ends (a power loss aside:
+  // sync for that), and is either whole or, when refused, not there at all.
+  // To make many small appends cheap, room may be reserved after the last
+  // one: the file then reads as longer, with zero bytes after what was
+  // appended, until sync, truncate or the end of the File cut it back to the
+  // appended length; a program that is killed leaves those zero bytes. Fails
+  // as write_at does; 61 also when no room can be had. The default is an
+  // overwrite_at of nothing.
+  virtual int append_at(std::uint64_t offset, const void* data, std::size_t count) {
+    return overwrite_at(offset, data, count, nullptr, 0);
+  }
+
   // Forces what was written onto the disk.
   virtual int sync() = 0;
 

@@ -95,10 +95,10 @@ void write_history(std::ostream& out, const std::vector<RecordedRepair>& repairs
     for (const auto& [file, count] : counts.changed)
       changed += (changed.empty() ? "" : ", ") + file + " " + std::to_string(count);
     if (changed.empty()) changed = "no records changed";
-    std::string words = counts.words_added == 0   ? "no words added"
-                        : counts.words_added == 1 ? "1 word added"
-                                                  : std::to_string(counts.words_added) +
-                                                        " words added";
+    std::string words = counts.words_added == 0 ? "no words added"
+                        : counts.words_added == 1
+                            ? "1 word added"
+                            : std::to_string(counts.words_added) + " words added";
     out << it->number << '\t' << local_time_text(log.header.time) << '\t' << log.header.program
         << '\t' << log.header.request << '\t' << changed << '\t' << words << '\t'
         << state_name(state_of(log)) << '\n';

@@ -186,7 +186,8 @@ class Undo {
         file.written = writes[f];
       }
       std::uint64_t length = 0;
-      if ((code = file.file->size(&length)) != 0) return error(file.path + ": cannot be read", code);
+      if ((code = file.file->size(&length)) != 0)
+        return error(file.path + ": cannot be read", code);
       file.bytes.assign(static_cast<std::size_t>(length), '\0');
       std::size_t done = 0;
       if ((code = file.file->read_at(0, file.bytes.data(), file.bytes.size(), &done)) != 0)
@@ -225,8 +226,7 @@ class Undo {
     if (!resuming_) return false;
     // An undo that was stopped may have put the record back, or cut the
     // file back and not yet put back the trailing bytes it had.
-    return held == r.original ||
-           (r.appended && held == r.final_bytes.substr(0, r.original.size()));
+    return held == r.original || (r.appended && held == r.final_bytes.substr(0, r.original.size()));
   }
 
   // The first thing that is not as the repair left it, or the empty text.
@@ -292,7 +292,8 @@ class Undo {
         for (const PlaceSlot& slot : kPlaceSlots) {
           if ((slot.kind == 'M') != (f == kMarriages)) continue;
           for (int level = 1; level <= kPlaceLevels; ++level) {
-            const std::uint64_t at = (record - 1) * length + level_position(slot.position, level) - 1;
+            const std::uint64_t at =
+                (record - 1) * length + level_position(slot.position, level) - 1;
             const unsigned n = uint16_in(bytes, at);
             if (added.count(n))
               return where(f, record) + " " + std::string(slot.event) + " names word " +
@@ -321,8 +322,8 @@ class Undo {
     std::array<std::string, 3> bytes;
     for (std::size_t f = 0; f < 3; ++f) bytes[f] = files_[f].bytes;
     for (const Restore& r : restores_) {
-      if (!r.appended) bytes[r.file].replace(static_cast<std::size_t>(r.offset()), r.length(),
-                                             r.original);
+      if (!r.appended)
+        bytes[r.file].replace(static_cast<std::size_t>(r.offset()), r.length(), r.original);
     }
     for (std::size_t f = 0; f < 3; ++f) {
       const std::optional<std::uint64_t> cut = cut_length(f);
@@ -360,7 +361,8 @@ class Undo {
       return error(repair_->path + ": cannot be written", code);
     // What a stopped writer left half-written is no part of the log.
     std::uint64_t log_length = repair_->log.whole_length;
-    if (int code = log->truncate(log_length)) return error(repair_->path + ": cannot be written", code);
+    if (int code = log->truncate(log_length))
+      return error(repair_->path + ": cannot be written", code);
     auto mark = [&](char kind) {
       const std::string item = encode_undo_mark(kind);
       int code = log->write_at(log_length, item.data(), item.size());
@@ -378,14 +380,18 @@ class Undo {
     // From here a failure leaves the undo for the next one to finish.
     auto stopped = [&](const std::string& path, int code) {
       err_ << kProgram << ": " << path << ": cannot be written (failure " << code
-           << "); the undo of repair " << repair_->number << " stopped half-way: run "
-           << kProgram << " undo again to finish it\n";
+           << "); the undo of repair " << repair_->number << " stopped half-way: run " << kProgram
+           << " undo again to finish it\n";
       return kError;
     };
     for (const Restore& r : restores_) {
       if (r.appended) continue;
       DatabaseFile& file = files_[r.file];
-      if (int code = file.file->write_at(r.offset(), r.original.data(), r.original.size()))
+      // What the record holds now was read at the start, so a refused
+      // write can be taken back without reading it again.
+      const std::string held = now(r);
+      if (int code = file.file->overwrite_at(r.offset(), r.original.data(), r.original.size(),
+                                             held.data(), held.size()))
         return stopped(file.path, code);
     }
     for (std::size_t f = 0; f < 3; ++f) {
@@ -431,9 +437,8 @@ class Undo {
 
 }  // namespace
 
-int undo_newest_repair(FileSystem& fs, const std::string& state_root,
-                       const std::string& directory, bool dry_run, std::ostream& out,
-                       std::ostream& err) {
+int undo_newest_repair(FileSystem& fs, const std::string& state_root, const std::string& directory,
+                       bool dry_run, std::ostream& out, std::ostream& err) {
   return Undo(fs, directory, out, err).run(state_root, dry_run);
 }
 

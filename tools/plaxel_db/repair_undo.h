@@ -33,9 +33,8 @@ namespace plaxel {
 // 2 a file could not be read or written, or the database is held by another
 // program; with 2 after the first write the undo is left for the next one
 // to finish, and the message says so.
-int undo_newest_repair(FileSystem& fs, const std::string& state_root,
-                       const std::string& directory, bool dry_run, std::ostream& out,
-                       std::ostream& err);
+int undo_newest_repair(FileSystem& fs, const std::string& state_root, const std::string& directory,
+                       bool dry_run, std::ostream& out, std::ostream& err);
 
 }  // namespace plaxel
 

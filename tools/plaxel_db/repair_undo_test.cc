@@ -50,14 +50,26 @@ struct Request {
 // touch the same places, so that a later one works on what an earlier one
 // left.
 const Request kRequests[] = {
-    {"move USA to level 4", [](ScriptedBackend& k) { type_move(k, 3, 4, {{"USA", "USA"}}); }},
+    {"move USA to level 4",
+     [](ScriptedBackend& k) {
+       type_move(k, 3, 4, {{"USA", "USA"}});
+     }},
     {"move USA to level 4 as a new word",
-     [](ScriptedBackend& k) { type_move(k, 3, 4, {{"USA", "United States"}}); }},
-    {"move it back", [](ScriptedBackend& k) { type_move(k, 4, 3, {{"USA", "USA"}}); }},
+     [](ScriptedBackend& k) {
+       type_move(k, 3, 4, {{"USA", "United States"}});
+     }},
+    {"move it back",
+     [](ScriptedBackend& k) {
+       type_move(k, 4, 3, {{"USA", "USA"}});
+     }},
     {"rename a misspelling",
-     [](ScriptedBackend& k) { type_move(k, 2, 2, {{"Berkshsire", "Berkshire"}}); }},
+     [](ScriptedBackend& k) {
+       type_move(k, 2, 2, {{"Berkshsire", "Berkshire"}});
+     }},
     {"rename Boston to a new word",
-     [](ScriptedBackend& k) { type_move(k, 1, 1, {{"Boston", "Boston City"}}); }},
+     [](ScriptedBackend& k) {
+       type_move(k, 1, 1, {{"Boston", "Boston City"}});
+     }},
     {"county, bypass",
      [](ScriptedBackend& k) { type_county(k, "Boston", "Suffolk", "Massachusetts", 2, 1); }},
     {"county as a new word, overwrite",
@@ -118,8 +130,7 @@ class UndoTest : public ::testing::Test {
   ScopedTempDir db, state;
   PosixFileSystem posix;
   Files original;
-  const std::set<std::string> kThreeFiles = {kIndividualFileName, kMarriageFileName,
-                                             kNameFileName};
+  const std::set<std::string> kThreeFiles = {kIndividualFileName, kMarriageFileName, kNameFileName};
 };
 
 // Repairs one after the other, then undone newest first: each undo gives the
@@ -141,13 +152,15 @@ TEST_F(UndoTest, RandomRepairsUndoneInTurnGiveBackEveryEarlierStateByteForByte) 
           0, std::size(kRequests) - 1)(random)];
       done += std::string(i ? ", " : "") + r.name;
       const std::string screen = repair(r.type);
-      ASSERT_TRUE(shows_row(screen, "              All Done.  Do you want to <R>un again or <Q>uit ?"))
-          << done << "\n" << screen;
+      ASSERT_TRUE(
+          shows_row(screen, "              All Done.  Do you want to <R>un again or <Q>uit ?"))
+          << done << "\n"
+          << screen;
       ASSERT_EQ(entries(), kThreeFiles) << done;
       states.push_back(files());
     }
-    const std::string where = "sequence " + std::to_string(sequence) + " (seed " +
-                              std::to_string(kSeed) + "): " + done;
+    const std::string where =
+        "sequence " + std::to_string(sequence) + " (seed " + std::to_string(kSeed) + "): " + done;
     // k of them first, then the rest.
     for (int undone = 1; undone <= n; ++undone) {
       const Outcome outcome = undo();
@@ -253,9 +266,8 @@ TEST_F(UndoTest, ADatabaseChangedSinceTheRepairIsRefusedNamingWhatDiffers) {
                    static_cast<std::size_t>(untouched - 1) * kIndividualLength +
                        level_position(kBurialPlace, 4) - 1,
                    new_word),
-       "INDIV2.DAT record " + std::to_string(untouched) + " (RIN " +
-           std::to_string(untouched - 1) + ") BURI names word " + std::to_string(new_word) +
-           ", which the repair added"},
+       "INDIV2.DAT record " + std::to_string(untouched) + " (RIN " + std::to_string(untouched - 1) +
+           ") BURI names word " + std::to_string(new_word) + ", which the repair added"},
       {"a word added after it", 2, repaired[2] + std::string(kNameLength, 'w'),
        "NAME2.DAT has records after those the repair added (from NAME2.DAT record " +
            std::to_string(new_word + 2) + " (name number " + std::to_string(new_word + 1) +
@@ -316,7 +328,8 @@ TEST_F(UndoTest, TheDatabaseInUseIsRefusedAndNothingIsWritten) {
   ASSERT_EQ(posix.open(db.file(kIndividualFileName), OpenMode::kReadWrite, &held), 0);
   const Outcome refused = undo();
   EXPECT_EQ(refused.status, 2);
-  EXPECT_EQ(refused.err, "plaxel-db: the database in " + db.path() + " is in use by another program\n");
+  EXPECT_EQ(refused.err,
+            "plaxel-db: the database in " + db.path() + " is in use by another program\n");
   EXPECT_TRUE(files() == repaired);
   held.reset();
   EXPECT_NE(history().out.find("\tcomplete\n"), std::string::npos);
@@ -401,7 +414,7 @@ TEST_F(UndoFaultTest, ARepairStoppedByAnyRefusedWriteIsUndoneToTheOriginalBytes)
       const std::string where = std::string("write ") + std::to_string(nth) + " to " +
                                 (*part ? part : "any file") + " refused";
       ASSERT_TRUE(shows_row(screen, "UNKNOWN INTERNAL ERROR--Program Terminated")) << where << "\n"
-                                                                                 << screen;
+                                                                                   << screen;
       const Outcome undone = undo(memory);
       // Refused before anything reached a file, the repair left no log.
       const bool no_log = undone.err.find("no repairs are recorded") != std::string::npos;
