@@ -115,6 +115,7 @@ std::uint64_t replay_events(const std::vector<std::string>& paths,
   std::vector<unsigned char> buffer(longest);
   std::uint64_t total = 0;
   for (const IoEvent& e : events) {
+    if (e.result != 0) continue;
     const int fd = files.at(static_cast<std::size_t>(e.file))->get();
     const std::string& path = paths[static_cast<std::size_t>(e.file)];
     const auto offset = static_cast<off_t>(e.offset);
@@ -126,6 +127,7 @@ std::uint64_t replay_events(const std::vector<std::string>& paths,
         break;
       }
       case IoKind::kWrite:
+      case IoKind::kOverwrite:
         if (::pwrite(fd, buffer.data(), e.count, offset) != static_cast<ssize_t>(e.count))
           fail("short write of", path);
         total += e.count;
@@ -137,6 +139,19 @@ std::uint64_t replay_events(const std::vector<std::string>& paths,
       case IoKind::kSync:
         ends[static_cast<std::size_t>(e.file)]->cut_back();
         if (::fsync(fd) != 0) fail("cannot flush", path);
+        break;
+      case IoKind::kSize: {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) fail("cannot measure", path);
+        break;
+      }
+      case IoKind::kTruncate:
+        if (::ftruncate(fd, offset) != 0) fail("cannot cut", path);
+        break;
+      case IoKind::kOpen:
+      case IoKind::kCheckWritable:
+      case IoKind::kClose:
+        // The floor holds every file open from the first call to the last.
         break;
     }
   }

@@ -30,10 +30,11 @@ long rewrite_records(const std::string& path, int record_length);
 // Returns the bytes read, so that the reads cannot be left out.
 std::uint64_t read_blocks(int fd, std::span<const std::uint64_t> offsets, std::size_t length);
 
-// Makes exactly the reads, writes, appends and flushes of `events` (a
-// recorded run; event.file indexes `paths`), in order, on `paths` opened
-// for reading and writing (created when missing) before the first and
-// closed after the last: one pread, pwrite or fsync each, and each append
+// Makes exactly the reads, writes, appends, flushes, sizes and cuts of
+// `events` (a recorded run; event.file indexes `paths`; failed calls left
+// out), in order, on `paths` opened for reading and writing (created when
+// missing) before the first and closed after the last: one pread, pwrite,
+// fsync, fstat or ftruncate each, and each append
 // a copy into a mapping of the file's end, room for which is taken a MiB at
 // a time with fallocate and cut back at the next fsync, as the program's
 // file system appends. A write or an append writes what the last read left

@@ -334,7 +334,7 @@ void logged_floor_benchmark(benchmark::State& state) {
   long reads = 0, writes = 0, appends = 0, syncs = 0;
   for (const IoEvent& e : io.events) {
     reads += e.kind == IoKind::kRead;
-    writes += e.kind == IoKind::kWrite;
+    writes += e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite;
     appends += e.kind == IoKind::kAppend;
     syncs += e.kind == IoKind::kSync;
   }
