@@ -37,14 +37,17 @@ RepairLog::RepairLog(Database& db, const std::string& state_root, std::string pr
     path_.clear();
     return;
   }
-  db_.file1.set_listener(writer_.get());
-  db_.file2.set_listener(writer_.get());
+  for (auto [file, chain] : {std::pair{&db_.file1, &chain1_}, std::pair{&db_.file2, &chain2_}}) {
+    chain->log = writer_.get();
+    chain->next = file->listener();
+    file->set_listener(chain);
+  }
 }
 
 RepairLog::~RepairLog() {
   if (!writer_) return;
-  db_.file1.set_listener(nullptr);
-  db_.file2.set_listener(nullptr);
+  db_.file1.set_listener(chain1_.next);
+  db_.file2.set_listener(chain2_.next);
 }
 
 int RepairLog::start(const std::string& state_root, std::string program, std::string request) {

@@ -24,9 +24,12 @@ class RepairLog {
   // cannot be made or lies inside the database directory, a log that cannot
   // be created) the repair goes without one: started() is false and
   // start_failure() gives the failure code. Nothing is written to the
-  // database's directory either way.
+  // database's directory either way. A listener the files had before hears
+  // every write after the log has logged it, and has the files back when
+  // the log goes.
   RepairLog(Database& db, const std::string& state_root, std::string program, std::string request);
-  // Stops listening; the log stays as it is, complete or not.
+  // Stops listening (the listeners from before listen again); the log stays
+  // as it is, complete or not.
   ~RepairLog();
   RepairLog(const RepairLog&) = delete;
   RepairLog& operator=(const RepairLog&) = delete;
@@ -44,9 +47,23 @@ class RepairLog {
   void complete();
 
  private:
+  // Hears a file's writes for the log first, then for the listener the file
+  // had before.
+  class Chain : public WriteListener {
+   public:
+    void before_write(const RecordFile& file, long record, std::span<const std::uint8_t> before,
+                      std::span<const std::uint8_t> after, std::uint64_t old_length) override {
+      log->before_write(file, record, before, after, old_length);
+      if (next != nullptr) next->before_write(file, record, before, after, old_length);
+    }
+    UndoLogWriter* log = nullptr;
+    WriteListener* next = nullptr;
+  };
+
   int start(const std::string& state_root, std::string program, std::string request);
 
   Database& db_;
+  Chain chain1_, chain2_;
   std::unique_ptr<UndoLogWriter> writer_;
   std::string path_;
   int start_failure_ = 0;

@@ -27,13 +27,18 @@ std::string quoted_word(std::string_view word) {
 }
 
 std::string move_request_line(const MoveRequest& request) {
-  std::string line =
-      "move " + std::to_string(request.from_level) + "," + std::to_string(request.to_level);
-  for (int i = 0; i < request.pair_count; ++i) {
-    const MovePair& pair = request.pairs[static_cast<std::size_t>(i)];
+  return move_request_line(
+      request.from_level, request.to_level,
+      std::span(request.pairs).first(static_cast<std::size_t>(request.pair_count)),
+      request.exclusions);
+}
+
+std::string move_request_line(int from_level, int to_level, std::span<const MovePair> pairs,
+                              const EventExclusions& exclusions) {
+  std::string line = "move " + std::to_string(from_level) + "," + std::to_string(to_level);
+  for (const MovePair& pair : pairs)
     line += " " + quoted_word(cp437_to_utf8(pair.from_word + "," + pair.to_word));
-  }
-  const EventExclusions& ex = request.exclusions;
+  const EventExclusions& ex = exclusions;
   std::string events;
   for (auto [excluded, name] : {std::pair{ex.birth, "BIRT"}, std::pair{ex.christening, "CHR"},
                                 std::pair{ex.death, "DEAT"}, std::pair{ex.burial, "BURI"}}) {

@@ -12,6 +12,7 @@
 #ifndef PLAXEL_FLOW_REQUEST_LINE_H_
 #define PLAXEL_FLOW_REQUEST_LINE_H_
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,9 @@ namespace plaxel {
 // The pairs as typed (missing words included), the levels, and the events
 // left out (--exclude only when some are).
 std::string move_request_line(const MoveRequest& request);
+// The same for any number of pairs, as plaxel-db takes them.
+std::string move_request_line(int from_level, int to_level, std::span<const MovePair> pairs,
+                              const EventExclusions& exclusions);
 
 // The city, county and state as typed, the county level and the policy
 // (bypass, overwrite or ask).

@@ -30,9 +30,10 @@ const char kHelp[] =
     "       plaxel-db diff OLD_DIR NEW_DIR\n"
     "       plaxel-db words DIR [--used]\n"
     "       plaxel-db move DIR FROM,TO PAIR... [--exclude EVENTS] [--dry-run]\n"
+    "                 [--no-undo]\n"
     "       plaxel-db county DIR CITY COUNTY STATE --level 2|3\n"
-    "                 [--policy bypass|overwrite|ask] [--dry-run]\n"
-    "       plaxel-db apply DIR FILE [--dry-run]\n"
+    "                 [--policy bypass|overwrite|ask] [--dry-run] [--no-undo]\n"
+    "       plaxel-db apply DIR FILE [--dry-run] [--no-undo]\n"
     "       plaxel-db history DIR\n"
     "       plaxel-db undo DIR [--dry-run]\n"
     "       plaxel-db --help | --version\n"
@@ -98,7 +99,10 @@ const char kHelp[] =
     "and the words it adds, as diff does, and diff's count of changed places.\n"
     "With --dry-run it prints the same and writes nothing: no byte and no\n"
     "modification time of any file changes (the words it would add are marked\n"
-    "\"(would be added)\"). Copy the database first all the same.\n"
+    "\"(would be added)\"). Each request of a real run is recorded, so that\n"
+    "undo can take it back (see history below); where no record can be kept\n"
+    "the repair is refused, unless --no-undo lets it run without one. Copy\n"
+    "the database first all the same.\n"
     "\n"
     "  move     moves words from level FROM to level TO (1 to 4; the same\n"
     "           level twice renames where the word stands). Each PAIR is one\n"
@@ -160,7 +164,8 @@ const char kHelp[] =
     "on standard error; nothing of that request was written, earlier lines of\n"
     "a list stay done); 2 before any write: the command line or a line of the\n"
     "list is wrong, a file cannot be read or written, the database is in use,\n"
-    "or the output could not be written. A failure in the middle of a pass\n"
+    "no undo record can be kept (without --no-undo), or the output could not\n"
+    "be written. A failure in the middle of a pass\n"
     "says where it stopped (status 2);\n"
     "an interrupted county query ends with 128 + the signal's number.\n";
 
@@ -211,6 +216,7 @@ struct Command {
   bool all = false;
   bool used = false;
   bool dry_run = false;
+  bool no_undo = false;
   bool help = false;
   bool version = false;
   RepairRequest request;  // move and county
@@ -227,6 +233,8 @@ std::string parse_repair_command(const std::vector<std::string>& args, Command& 
     if (arg == "--") options_end = true;
     if (!options_end && arg == "--dry-run") {
       command.dry_run = true;
+    } else if (!options_end && arg == "--no-undo") {
+      command.no_undo = true;
     } else {
       words.push_back(arg);
     }
@@ -328,7 +336,8 @@ bool read_repair_list(const std::string& path, std::vector<ListedRepair>* repair
     }
     if (mistake.empty()) {
       for (const std::string& word : words) {
-        if (word == "--dry-run") mistake = "--dry-run belongs to apply, not to a line";
+        if (word == "--dry-run" || word == "--no-undo")
+          mistake = word + " belongs to apply, not to a line";
       }
     }
     if (mistake.empty()) {
@@ -353,7 +362,7 @@ bool read_repair_list(const std::string& path, std::vector<ListedRepair>* repair
 }
 
 int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::ostream& err,
-                QuestionSource& questions) {
+                QuestionSource& questions, const std::string& state_directory) {
   std::vector<ListedRepair> repairs;
   const bool listed = command.name == "apply";
   if (listed) {
@@ -361,7 +370,8 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
   } else {
     repairs.push_back({0, {}, command.request});
   }
-  RepairRunner runner(fs, command.operands[0], command.dry_run, questions, out, err);
+  RepairRunner runner(fs, command.operands[0], command.dry_run, questions, out, err,
+                      UndoLogging{state_directory, !command.no_undo});
   try {
     if (int status = runner.open()) return status;
     for (const ListedRepair& repair : repairs) {
@@ -446,7 +456,7 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
     return kToolOk;
   }
   if (is_repair(command.name) || command.name == "apply")
-    return run_repairs(command, fs, out, err, questions);
+    return run_repairs(command, fs, out, err, questions, state_directory);
   if (command.name == "undo")
     return undo_newest_repair(fs, state_directory, command.operands[0], command.dry_run, out, err);
   if (command.name == "history")

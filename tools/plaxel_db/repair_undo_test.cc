@@ -221,6 +221,93 @@ TEST_F(UndoTest, HistoryListsNewestFirstWithWhatEachChangedAndItsState) {
   EXPECT_EQ(rows[2][1].size(), std::string("2024-06-11 14:03").size());
 }
 
+// plaxel-db's repairs are recorded as the dialogue's are: one entry for a
+// move however many pairs it has, one for each line of a list, and none for
+// a dry run. Undone in turn with the dialogue's, each gives back the files as
+// they were before it.
+TEST_F(UndoTest, CommandLineRepairsAreRecordedOneEntryPerCommandOrLineAndUndoneInTurn) {
+  std::vector<Files> states = {original};
+  repair(kRequests[1].type);
+  states.push_back(files());
+  std::vector<std::string> move = {"move", db.path(), "3,4"};
+  for (int i = 0; i < 25; ++i) {
+    // Some words to move are there, most are not (their pairs are dropped).
+    move.push_back(i % 5 == 0 ? "England,England" : "Nowhere" + std::to_string(i) + ",X");
+  }
+  Outcome moved = tool(posix, state.path(), move);
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  states.push_back(files());
+  ASSERT_EQ(
+      tool(posix, state.path(), {"move", db.path(), "2,2", "Berkshsire,Berkshire", "--dry-run"})
+          .status,
+      0);
+  ASSERT_TRUE(files() == states.back());
+  state.write("list.txt",
+              "county Boston Suffolk Massachusetts --level 2\n"
+              "# a comment, no entry\n"
+              "move 2,2 Berkshsire,Berkshire\n"
+              "move 1,1 \"Boston,Boston Town\"\n");
+  Outcome applied = tool(posix, state.path(), {"apply", db.path(), state.file("list.txt")});
+  ASSERT_EQ(applied.status, 0) << applied.err;
+
+  const std::string listed = history().out;
+  std::vector<std::string> requests;
+  std::istringstream lines(listed);
+  for (std::string line; std::getline(lines, line);) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 7u) << line;
+    EXPECT_EQ(fields[6], "complete") << line;
+    requests.push_back(fields[2] + ": " + fields[3]);
+  }
+  std::string long_move = "plaxel-db: move 3,4";
+  for (std::size_t i = 3; i < move.size(); ++i) long_move += " " + move[i];
+  const std::vector<std::string> expected = {
+      "plaxel-db: move 1,1 \"Boston,Boston Town\"", "plaxel-db: move 2,2 Berkshsire,Berkshire",
+      "plaxel-db: county Boston Suffolk Massachusetts --level 2 --policy bypass", long_move,
+      "plaxel: move 3,4 \"USA,United States\""};
+  EXPECT_EQ(requests, expected) << listed;
+
+  // The three lines of the list come off one by one, then the move, then
+  // the dialogue's repair.
+  for (int undone = 1; undone <= 5; ++undone) {
+    const Outcome outcome = undo();
+    ASSERT_EQ(outcome.status, 0) << "undo " << undone << ": " << outcome.err;
+    if (undone >= 3) {
+      ASSERT_TRUE(files() == states[static_cast<std::size_t>(5 - undone)]) << "undo " << undone;
+    }
+  }
+  EXPECT_TRUE(files() == original);
+  EXPECT_EQ(entries(), kThreeFiles);
+}
+
+// Where no log can be kept, a repair from the command line is refused before
+// it writes anything, unless it is told to go without one.
+TEST_F(UndoTest, ACommandLineRepairWithoutAStateFolderIsRefusedUnlessNoUndo) {
+  state.write("blocked", "a file where the state folder would be");
+  const std::string blocked = state.file("blocked");
+  const std::vector<std::string> move = {"move", db.path(), "3,4", "USA,United States"};
+  const Outcome refused = tool(posix, blocked, move);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_NE(refused.err.find("no undo log can be kept for this repair"), std::string::npos)
+      << refused.err;
+  EXPECT_NE(refused.err.find("Give --no-undo to repair without one."), std::string::npos);
+  EXPECT_TRUE(files() == original);
+  std::vector<std::string> without = move;
+  without.push_back("--no-undo");
+  const Outcome done = tool(posix, blocked, without);
+  EXPECT_EQ(done.status, 0) << done.err;
+  EXPECT_NE(files(), original);
+  EXPECT_EQ(tool(posix, blocked, {"history", db.path()}).out,
+            "No repairs are recorded for " + db.path() + ".\n");
+  state.write("list.txt", "move 2,2 Berkshsire,Berkshire --no-undo\n");
+  const Outcome in_a_line = tool(posix, state.path(), {"apply", db.path(), state.file("list.txt")});
+  EXPECT_EQ(in_a_line.status, 2);
+  EXPECT_NE(in_a_line.err.find("--no-undo belongs to apply, not to a line"), std::string::npos)
+      << in_a_line.err;
+}
+
 // As PAF would, by hand: a record the repair wrote, a place that names its
 // new word, a word added after it. Each is named, and nothing changes.
 TEST_F(UndoTest, ADatabaseChangedSinceTheRepairIsRefusedNamingWhatDiffers) {
