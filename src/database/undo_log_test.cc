@@ -187,6 +187,9 @@ TEST_F(UndoLogTest, ARefusedAppendKeepsTheRecordFromTheFileAndTheLogWhole) {
     EXPECT_EQ(failure.statement(), stmt::kUndoLogSync);
   }
   EXPECT_EQ(contents().writes.size(), 1u);
+  // Their files refer back to `faulty`: let them go before it does.
+  data.abandon();
+  writer.reset();
 }
 
 // Records are logged with their old bytes whole and their new ones as the
