@@ -49,14 +49,14 @@ logs=$(find "$PLAXEL_STATE_DIR" -name 'repair-*.log' | wc -l)
 
 before=$(stat -c %Y.%s "$db"/*)
 shown=$("$PLAXEL_DB_BIN" undo "$db" --dry-run) || e2e_fail "undo --dry-run: status $?"
-[[ $(head -n 1 <<<"$shown") == "Undoing repair 1 "*" plaxel: move 3,4 \"USA,United States\" would change:" ]] ||
+[[ $(head -n 1 <<<"$shown") == "Undoing repair 1 (plaxel, "*': move 3,4 "USA,United States") would change:' ]] ||
   e2e_fail "dry run: $(head -n 1 <<<"$shown")"
 grep -qx 'Words removed from NAME2.DAT: 1' <<<"$shown" || e2e_fail "dry run: $shown"
 [[ $(tail -n 1 <<<"$shown") == "Changed places: "*"; 57 in all" ]] || e2e_fail "dry run: $shown"
 [[ $(stat -c %Y.%s "$db"/*) == "$before" ]] || e2e_fail "the dry run changed a file"
 
 undone=$("$PLAXEL_DB_BIN" undo "$db") || e2e_fail "undo: status $?"
-[[ $undone == "Undid repair 1 "*": 2 of NAME2.DAT, 39 of INDIV2.DAT, 17 of MARR2.DAT put back, 1 word removed" ]] ||
+[[ $undone == "Undid repair 1 (plaxel, "*': move 3,4 "USA,United States"): 2 records of NAME2.DAT, 39 of INDIV2.DAT and 17 of MARR2.DAT put back; 1 word removed.' ]] ||
   e2e_fail "undo said: $undone"
 expect_pristine
 expect_only_the_database

@@ -83,8 +83,8 @@ std::string local_time_text(std::int64_t seconds) {
 }
 
 std::string repair_title(const RecordedRepair& repair) {
-  return std::to_string(repair.number) + " " + local_time_text(repair.log.header.time) + " " +
-         repair.log.header.program + ": " + repair.log.header.request;
+  return std::to_string(repair.number) + " (" + repair.log.header.program + ", " +
+         local_time_text(repair.log.header.time) + ": " + repair.log.header.request + ")";
 }
 
 void write_history(std::ostream& out, const std::vector<RecordedRepair>& repairs) {

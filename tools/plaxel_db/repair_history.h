@@ -51,8 +51,8 @@ int read_recorded_repairs(FileSystem& fs, const std::string& state_root,
 // `seconds` since 1970 as local time, "2024-06-11 14:03".
 std::string local_time_text(std::int64_t seconds);
 
-// The request and the changes of a repair in one line, as history and undo
-// name it: "3 2024-06-11 14:03 plaxel: move 3,4 USA,USA".
+// A repair as undo names it: "3 (plaxel, 2024-06-11 14:03: move 3,4
+// USA,USA)".
 std::string repair_title(const RecordedRepair& repair);
 
 // One line per repair, newest first, separated by tabs: the number, the

@@ -414,12 +414,20 @@ class Undo {
     UndoLogContents taken_back;
     taken_back.writes = writes_;
     const RepairCounts counts = count_changes(taken_back);
-    out_ << "Undid repair " << repair_title(*repair_) << ":";
+    // "6 records of INDIV2.DAT and 5 of MARR2.DAT put back; 1 word removed."
     std::string put_back;
-    for (const auto& [name, count] : counts.changed)
-      put_back += (put_back.empty() ? " " : ", ") + std::to_string(count) + " of " + name;
-    out_ << (put_back.empty() ? " no records" : put_back) << " put back, " << counts.words_added
-         << (counts.words_added == 1 ? " word" : " words") << " removed\n";
+    for (std::size_t i = 0; i < counts.changed.size(); ++i) {
+      const auto& [name, count] = counts.changed[i];
+      if (i > 0) put_back += i + 1 == counts.changed.size() ? " and " : ", ";
+      put_back += std::to_string(count) +
+                  (i == 0 ? (count == 1 ? " record of " : " records of ") : " of ") + name;
+    }
+    out_ << "Undid repair " << repair_title(*repair_) << ": "
+         << (put_back.empty() ? "no record" : put_back) << " put back; "
+         << (counts.words_added == 0   ? std::string("no word")
+             : counts.words_added == 1 ? std::string("1 word")
+                                       : std::to_string(counts.words_added) + " words")
+         << " removed.\n";
     return kStatus;
   }
 
