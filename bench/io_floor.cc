@@ -60,7 +60,7 @@ namespace {
 // Appends to the end of one file through a mapping, room taken ahead.
 class MappedEnd {
  public:
-  static constexpr std::size_t kRoom = 1 << 20;
+  static constexpr std::size_t kRoom = 256 * 1024;
 
   MappedEnd(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
   ~MappedEnd() { cut_back(); }

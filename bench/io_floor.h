@@ -35,7 +35,7 @@ std::uint64_t read_blocks(int fd, std::span<const std::uint64_t> offsets, std::s
 // out), in order, on `paths` opened for reading and writing (created when
 // missing) before the first and closed after the last: one pread, pwrite,
 // fsync, fstat or ftruncate each, and each append
-// a copy into a mapping of the file's end, room for which is taken a MiB at
+// a copy into a mapping of the file's end, room for which is taken 256 KiB at
 // a time with fallocate and cut back at the next fsync, as the program's
 // file system appends. A write or an append writes what the last read left
 // in the buffer (zeros beyond it): over a record just read, the record as

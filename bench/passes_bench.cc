@@ -262,7 +262,10 @@ LoggedMove run_logged_move(FileSystem& fs, BenchDatabase& db,
   LoggedMove move;
   move.seconds = seconds_since(start);
   move.log_path = log.path();
-  move.log_bytes = std::filesystem::file_size(resolve_path(log.path()));
+  std::unique_ptr<File> written;
+  if (fs.open(log.path(), OpenMode::kReadOnly, &written) != 0 ||
+      written->size(&move.log_bytes) != 0)
+    throw std::runtime_error("the undo log cannot be measured");
   return move;
 }
 
@@ -318,6 +321,18 @@ void logged_pass_benchmark(benchmark::State& state) {
   for (auto _ : state) {
     db.restore();
     state.SetIterationTime(run_logged_move(posix, db).seconds);
+  }
+}
+
+// The logged move on files held in memory, the log too: the program's own
+// work with the log, beside that of the move without it.
+void logged_memory_benchmark(benchmark::State& state) {
+  BenchDatabase& db = database(NameOrder::kRandom);
+  for (auto _ : state) {
+    MemoryFileSystem memory;
+    for (const auto& [name, bytes] : db.original())
+      memory.set_contents(db.data_directory() + name, bytes);
+    state.SetIterationTime(run_logged_move(memory, db).seconds);
   }
 }
 
@@ -426,6 +441,7 @@ constexpr Case kCases[] = {
     {"move_pass/logged", "move pass with undo log, in-process", "logged_floor"},
     {"logged_floor", "floor: the same I/O, log appends too", "logged_floor"},
     {"move_pass/memory", "move pass, files in memory (no I/O)", "record_floor"},
+    {"move_pass/logged/memory", "move pass with log, in memory (no I/O)", "logged_floor"},
     {"county_pass_overwrite/memory", "county pass, files in memory (no I/O)", "record_floor"},
     {"find_missing/random", "find missing word, random tree", "path_floor/random"},
     {"path_floor/random", "floor: one pread per step, random", "path_floor/random"},
@@ -443,6 +459,7 @@ void register_cases() {
   manual(benchmark::RegisterBenchmark("move_pass/logged", logged_pass_benchmark));
   manual(benchmark::RegisterBenchmark("logged_floor", logged_floor_benchmark));
   manual(benchmark::RegisterBenchmark("move_pass/memory", memory_pass_benchmark, Pass::kMove));
+  manual(benchmark::RegisterBenchmark("move_pass/logged/memory", logged_memory_benchmark));
   manual(benchmark::RegisterBenchmark("county_pass_overwrite/memory", memory_pass_benchmark,
                                       Pass::kCounty));
   for (auto [suffix, order] :

@@ -29,8 +29,14 @@ constexpr CrcTables make_crc_tables() {
 }
 constexpr CrcTables kCrc = make_crc_tables();
 
+void store_uint(char* at, std::uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 void put_uint(std::string& out, std::uint64_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+  char buffer[8];
+  store_uint(buffer, value, bytes);
+  out.append(buffer, static_cast<std::size_t>(bytes));
 }
 
 void put_text(std::string& out, std::string_view text, int length_bytes) {
@@ -53,10 +59,8 @@ void end_item(std::string& out, std::size_t start) {
   const std::size_t payload = start + kUndoItemHeader;
   const std::uint32_t crc = undo_crc32(
       std::span(reinterpret_cast<const std::uint8_t*>(out.data()) + payload, out.size() - payload));
-  std::string frame;
-  put_uint(frame, out.size() - payload, 4);
-  put_uint(frame, crc, 4);
-  out.replace(start, kUndoItemHeader, frame);
+  store_uint(out.data() + start, out.size() - payload, 4);
+  store_uint(out.data() + start + 4, crc, 4);
 }
 
 std::string framed(const std::string& payload) {
@@ -74,14 +78,27 @@ std::string framed(const std::string& payload) {
 void put_patches(std::string& out, std::span<const std::uint8_t> before,
                  std::span<const std::uint8_t> after) {
   constexpr std::size_t kJoin = 4;
-  auto differs = [&](std::size_t i) { return after[i] != (i < before.size() ? before[i] : 0); };
+  // What the record held, zeros past its end: the base the patches go over.
+  std::uint8_t base_room[256];
+  std::vector<std::uint8_t> base_big;
+  std::uint8_t* base = base_room;
+  if (after.size() > sizeof base_room) {
+    base_big.resize(after.size());
+    base = base_big.data();
+  }
+  std::memcpy(base, before.data(), before.size());
+  std::memset(base + before.size(), 0, after.size() - before.size());
+  const std::uint8_t* a = after.data();
+  auto differs = [&](std::size_t i) { return a[i] != base[i]; };
   const std::size_t count_at = out.size();
   out.push_back('\0');
   std::size_t patches = 0, first = 0, last = 0;
   std::size_t i = 0;
   while (i < after.size()) {
     if (!differs(i)) {
-      ++i;
+      // Whole words alike are passed over at once.
+      while (i + 8 <= after.size() && std::memcmp(a + i, base + i, 8) == 0) i += 8;
+      while (i < after.size() && !differs(i)) ++i;
       continue;
     }
     // A run, and the runs that follow it closely.

@@ -91,8 +91,9 @@ int open_retrying(const std::string& host, int flags) {
 // outlives a killed program as a written byte does. Only where the room is
 // truly taken on the disk when it is reserved (fallocate on ext4, XFS and
 // tmpfs), so that no copy into the mapping can meet a full disk; elsewhere
-// each append is a pwrite.
-constexpr std::size_t kAppendRoom = 1 << 20;
+// each append is a pwrite. The room is small enough that the pages mapped
+// at one time add little to the program's memory.
+constexpr std::size_t kAppendRoom = 256 * 1024;
 
 bool appends_can_be_mapped(int fd) {
 #ifdef __linux__
