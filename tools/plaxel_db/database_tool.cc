@@ -404,6 +404,10 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
 int write_history_of(FileSystem& fs, const std::string& state_directory,
                      const std::string& directory, std::ostream& out, std::ostream& err) {
   std::vector<RecordedRepair> repairs;
+  if (state_directory.empty()) {
+    err << kProgram << ": no state folder to find the repairs in: set PLAXEL_STATE_DIR or HOME\n";
+    return kToolError;
+  }
   if (int code = read_recorded_repairs(fs, state_directory, directory, &repairs)) {
     err << kProgram << ": cannot read the repairs recorded for " << directory << " (failure "
         << code << ")\n";

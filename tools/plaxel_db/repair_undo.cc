@@ -82,6 +82,11 @@ class Undo {
 
   int run(const std::string& state_root, bool dry_run) {
     std::vector<RecordedRepair> repairs;
+    if (state_root.empty()) {
+      err_ << kProgram
+           << ": no state folder to find the repairs in: set PLAXEL_STATE_DIR or HOME\n";
+      return kError;
+    }
     if (int code = read_recorded_repairs(fs_, state_root, directory_, &repairs))
       return error("cannot read the repairs recorded for " + directory_, code);
     auto newest = std::find_if(repairs.rbegin(), repairs.rend(), [](const RecordedRepair& r) {

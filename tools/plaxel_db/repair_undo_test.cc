@@ -452,6 +452,13 @@ TEST_F(UndoTest, WithoutAStateFolderTheRepairRunsAndLeavesNoEntry) {
             "No repairs are recorded for " + db.path() + ".\n");
   run_dialogue(posix, db.data_directory(), "", kRequests[3].type);
   EXPECT_EQ(history().out, "No repairs are recorded for " + db.path() + ".\n");
+  for (const char* command : {"history", "undo"}) {
+    const Outcome nowhere = tool(posix, "", {command, db.path()});
+    EXPECT_EQ(nowhere.status, 2) << command;
+    EXPECT_EQ(nowhere.err,
+              "plaxel-db: no state folder to find the repairs in: set PLAXEL_STATE_DIR or HOME\n")
+        << command;
+  }
 }
 
 // ---- faults, in memory: every write refused in turn ----
