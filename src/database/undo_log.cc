@@ -1,5 +1,6 @@
 #include "database/undo_log.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -86,8 +87,8 @@ void put_patches(std::string& out, std::span<const std::uint8_t> before,
     base_big.resize(after.size());
     base = base_big.data();
   }
-  std::memcpy(base, before.data(), before.size());
-  std::memset(base + before.size(), 0, after.size() - before.size());
+  if (!before.empty()) std::memcpy(base, before.data(), before.size());
+  std::fill(base + before.size(), base + after.size(), std::uint8_t{0});
   const std::uint8_t* a = after.data();
   auto differs = [&](std::size_t i) { return a[i] != base[i]; };
   const std::size_t count_at = out.size();
@@ -144,7 +145,7 @@ void append_write(std::string& out, std::string_view file, long record, std::uin
   put_uint(out, after.size(), 2);
   put_uint(out, before.size(), 2);
   if (before.size() < after.size()) put_uint(out, old_length, 8);
-  out.append(reinterpret_cast<const char*>(before.data()), before.size());
+  if (!before.empty()) out.append(reinterpret_cast<const char*>(before.data()), before.size());
   put_patches(out, before, after);
   end_item(out, start);
 }

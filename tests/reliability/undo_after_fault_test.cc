@@ -204,6 +204,15 @@ bool wait_for(const Child& child, char what) {
   return n == 1 && byte == what;
 }
 
+// Reaps the child once it ends by itself; true when it ran to its end.
+bool reap(Child& child) {
+  ::close(child.ready_fd);
+  int status = 0;
+  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // Kills the child after `delay` (unless it ended first) and reaps it; true
 // when it ended by itself.
 bool kill_after(Child& child, std::chrono::microseconds delay) {
@@ -230,7 +239,7 @@ TEST(UndoAfterFaultTest, AMoveKilledAnywhereIsUndoneToTheOriginalBytes) {
   ASSERT_TRUE(wait_for(run, 'e'));
   const auto pass_time =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pass_start);
-  ASSERT_TRUE(kill_after(run, std::chrono::microseconds(0)));
+  ASSERT_TRUE(reap(run));
   const Files repaired = files_of(reference);
   ASSERT_NE(repaired, large.files());
   const Clock::time_point undo_start = Clock::now();
