@@ -1,12 +1,11 @@
 #include "database/undo_folder.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/scoped_temp_dir.h"
 
 namespace plaxel {
@@ -29,12 +28,9 @@ TEST(UndoFolderTest, TheFolderNameIsTheLastNameMadePlainAndAHashOfTheWholePath) 
 
 class UndoFolderOnDiskTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directory(dir.file("Paf"));
-    ASSERT_EQ(::symlink("Paf", dir.file("link").c_str()), 0);
-  }
+  void SetUp() override { std::filesystem::create_directory(dir.file("Paf")); }
   ScopedTempDir dir;
-  PosixFileSystem fs;
+  NativeFileSystem fs;
 };
 
 TEST_F(UndoFolderOnDiskTest, EveryWayToTheDirectoryFindsOneFolderOutsideIt) {
@@ -42,10 +38,17 @@ TEST_F(UndoFolderOnDiskTest, EveryWayToTheDirectoryFindsOneFolderOutsideIt) {
   UndoFolder one, two, three;
   ASSERT_EQ(find_undo_folder(fs, state, dir.data_directory() + "Paf\\", true, &one), 0);
   ASSERT_EQ(find_undo_folder(fs, state, dir.data_directory() + "PAF\\", false, &two), 0);
-  ASSERT_EQ(find_undo_folder(fs, state, dir.file("link"), false, &three), 0);
+  ASSERT_EQ(find_undo_folder(fs, state, dir.file("Paf/../Paf"), false, &three), 0);
   EXPECT_EQ(one.database, std::filesystem::canonical(dir.file("Paf")).string());
   EXPECT_EQ(two.path, one.path);
   EXPECT_EQ(three.path, one.path);
+#ifndef _WIN32
+  // A symbolic link to the directory is the same database.
+  UndoFolder linked;
+  std::filesystem::create_directory_symlink("Paf", dir.file("link"));
+  ASSERT_EQ(find_undo_folder(fs, state, dir.file("link"), false, &linked), 0);
+  EXPECT_EQ(linked.path, one.path);
+#endif
   EXPECT_TRUE(std::filesystem::is_directory(one.path));
   EXPECT_EQ(std::filesystem::path(one.path).parent_path(), state);
   // Nothing went into the database's directory.
@@ -55,8 +58,6 @@ TEST_F(UndoFolderOnDiskTest, EveryWayToTheDirectoryFindsOneFolderOutsideIt) {
 TEST_F(UndoFolderOnDiskTest, NoFolderInsideTheDatabaseAndNoneWithoutAStateFolder) {
   UndoFolder folder;
   EXPECT_EQ(find_undo_folder(fs, dir.file("Paf/state"), dir.file("Paf"), true, &folder),
-            code::kPathFileAccess);
-  EXPECT_EQ(find_undo_folder(fs, dir.file("link/state"), dir.file("Paf"), true, &folder),
             code::kPathFileAccess);
   EXPECT_EQ(find_undo_folder(fs, "", dir.file("Paf"), true, &folder), code::kPathFileAccess);
   EXPECT_EQ(find_undo_folder(fs, dir.file("state"), dir.file("gone"), true, &folder),

@@ -122,7 +122,8 @@ class FileSystem {
   virtual int check_writable(const std::string& path) = 0;
 
   // Makes `path` a directory: creates it and every missing directory above
-  // it, each readable, writable and searchable by its owner alone. Returns 0
+  // it, each as private to its owner as the system makes a new directory
+  // (on POSIX readable, writable and searchable by its owner alone). Returns 0
   // also when it is a directory already (a directory that exists is left as
   // it is). Otherwise:
   //   75  a directory may not be created where one is missing (permissions,

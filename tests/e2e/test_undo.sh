@@ -68,12 +68,7 @@ if ((status != 1)) || ! grep -q "nothing to undo" "$E2E_DIR/err"; then
 fi
 
 # Without a state folder the repair runs as before and is not recorded.
-cat >"$E2E_DIR/plaxel-without-state" <<SCRIPT
-#!/bin/sh
-exec env -u HOME -u PLAXEL_STATE_DIR -u XDG_STATE_HOME "$PLAXEL_BIN"
-SCRIPT
-chmod +x "$E2E_DIR/plaxel-without-state"
-PLAXEL_BIN=$E2E_DIR/plaxel-without-state move_usa
+E2E_ENV="-u HOME -u PLAXEL_STATE_DIR -u XDG_STATE_HOME" move_usa
 cmp -s "$old/INDIV2.DAT" "$db/INDIV2.DAT" && e2e_fail "the repair without a state folder did nothing"
 expect_only_the_database
 [[ $("$PLAXEL_DB_BIN" history "$db" | wc -l) == 1 ]] || e2e_fail "the repair without a log was recorded"

@@ -1,7 +1,6 @@
 #include "tools/plaxel_db/repair_undo.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <array>
 #include <filesystem>
@@ -15,12 +14,12 @@
 #include "database/record_layout.h"
 #include "flow/program_flow.h"
 #include "platform/failure.h"
-#include "platform/posix_file_system.h"
+#include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
-#include "testing/reliability_support.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
+#include "testing/typed_requests.h"
 #include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_db/repair_history.h"
 #include "tools/plaxel_sample/sample_database.h"
@@ -128,7 +127,7 @@ class UndoTest : public ::testing::Test {
   Outcome history() { return tool(posix, state.path(), {"history", db.path()}); }
 
   ScopedTempDir db, state;
-  PosixFileSystem posix;
+  NativeFileSystem posix;
   Files original;
   const std::set<std::string> kThreeFiles = {kIndividualFileName, kMarriageFileName, kNameFileName};
 };
