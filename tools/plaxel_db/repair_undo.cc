@@ -368,19 +368,16 @@ class Undo {
     std::uint64_t log_length = repair_->log.whole_length;
     if (int code = log->truncate(log_length))
       return error(repair_->path + ": cannot be written", code);
-    auto mark = [&](char kind) {
-      const std::string item = encode_undo_mark(kind);
+    // A mark is on the disk before the undo goes on.
+    auto mark = [&](const std::string& item) {
       int code = log->write_at(log_length, item.data(), item.size());
       if (code == 0) code = log->sync();
       log_length += item.size();
       return code;
     };
     if (!resuming_) {
-      const std::string begun = encode_undo_begun(static_cast<long>(writes_.size()));
-      int code = log->write_at(log_length, begun.data(), begun.size());
-      if (code == 0) code = log->sync();
-      if (code != 0) return error(repair_->path + ": cannot be written", code);
-      log_length += begun.size();
+      if (int code = mark(encode_undo_begun(static_cast<long>(writes_.size()))))
+        return error(repair_->path + ": cannot be written", code);
     }
     // From here a failure leaves the undo for the next one to finish.
     auto stopped = [&](const std::string& path, int code) {
@@ -414,7 +411,7 @@ class Undo {
       if (!file.written) continue;
       if (int code = file.file->sync()) return stopped(file.path, code);
     }
-    if (int code = mark(kUndoDone)) return stopped(repair_->path, code);
+    if (int code = mark(encode_undo_mark(kUndoDone))) return stopped(repair_->path, code);
 
     UndoLogContents taken_back;
     taken_back.writes = writes_;
