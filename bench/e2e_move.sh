@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # The whole move end to end: the real program in an 80x25 tmux pane, keys
 # typed, timed from the Enter that ends the request to "All Done." on the
-# screen, progress screen and all; against plaxel-floor, the bare record
-# rewrite, on the same files. The two alternate RUNS times (default 5), each
-# on the database put back as written and flushed. Prints the two medians
-# and their ratio as rows of the benchmark table, and the median of the
-# ratios within each pair of neighbouring runs, which holds better when the
-# machine's speed drifts during the runs; details go to stderr.
+# screen, progress screen and all; with its undo log (as it always runs),
+# without one (a state folder that cannot be made), and against
+# plaxel-floor, the bare record rewrite, on the same files. The three
+# alternate RUNS times (default 5), each on the database put back as written
+# and flushed, the log's folder emptied. Prints the medians and their ratios
+# to the floor as rows of the benchmark table, the median of the ratios
+# within each group of neighbouring runs, which holds better when the
+# machine's speed drifts during the runs, and the size of the log; details
+# go to stderr.
 #
 #   bash bench/e2e_move.sh BUILD_DIR [RUNS]
 # shellcheck source=bench/lib.sh
@@ -14,26 +17,57 @@ source "$(dirname "$0")/lib.sh" "$@"
 RUNS=${2:-5}
 
 bench_make_database large
-program_times=()
+LOGGED_STATE=$PLAXEL_STATE_DIR
+# Where no folder can be made the program repairs without a log.
+UNLOGGED_STATE=$E2E_DIR/no-state
+touch "$UNLOGGED_STATE"
+
+# One move over E2E_DIR/large with the state folder $1; sets BENCH_TOOK.
+timed_move() {
+  export PLAXEL_STATE_DIR=$1
+  bench_restore large
+  bench_open_menu large
+  bench_move
+  bench_quit
+}
+
+ratio() { awk -v p="$1" -v f="$2" 'BEGIN { printf "%.4f", p / f }'; }
+
+logged_times=()
+unlogged_times=()
 floor_times=()
-pair_ratios=()
+logged_ratios=()
+unlogged_ratios=()
+log_bytes=0
 for ((i = 1; i <= RUNS; ++i)); do
   bench_restore large
   read -r floor_took records < <("$PLAXEL_FLOOR_BIN" "$E2E_DIR/large")
   floor_times+=("$floor_took")
 
-  bench_restore large
-  bench_open_menu large
-  bench_move
-  program_times+=("$BENCH_TOOK")
-  bench_quit
-  pair_ratios+=("$(awk -v p="$BENCH_TOOK" -v f="$floor_took" 'BEGIN { printf "%.4f", p / f }')")
-  echo "run $i: program ${BENCH_TOOK}s, floor ${floor_took}s ($records records)" >&2
-done
+  rm -rf "$LOGGED_STATE"
+  timed_move "$LOGGED_STATE"
+  logged_times+=("$BENCH_TOOK")
+  logged_ratios+=("$(ratio "$BENCH_TOOK" "$floor_took")")
+  log_bytes=$(find "$LOGGED_STATE" -name 'repair-*.log' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+  logged_took=$BENCH_TOOK
 
-program=$(bench_median "${program_times[@]}")
+  timed_move "$UNLOGGED_STATE"
+  unlogged_times+=("$BENCH_TOOK")
+  unlogged_ratios+=("$(ratio "$BENCH_TOOK" "$floor_took")")
+  echo "run $i: with log ${logged_took}s, without ${BENCH_TOOK}s," \
+    "floor ${floor_took}s ($records records), log $log_bytes bytes" >&2
+done
+export PLAXEL_STATE_DIR=$LOGGED_STATE
+((log_bytes > 0)) || e2e_fail "the program kept no undo log"
+
+logged=$(bench_median "${logged_times[@]}")
+unlogged=$(bench_median "${unlogged_times[@]}")
 floor=$(bench_median "${floor_times[@]}")
-ratio=$(awk -v p="$program" -v f="$floor" 'BEGIN { printf "%.2f", p / f }')
-bench_row "move end to end, tmux 80x25 (x$RUNS)" "$program" "$ratio"
+bench_row "move end to end, tmux 80x25 (x$RUNS)" "$logged" \
+  "$(awk -v p="$logged" -v f="$floor" 'BEGIN { printf "%.2f", p / f }')"
+bench_row "  the same without the undo log" "$unlogged" \
+  "$(awk -v p="$unlogged" -v f="$floor" 'BEGIN { printf "%.2f", p / f }')"
 bench_row "floor: plaxel-floor, same files" "$floor" "1.00"
-printf '%-40s %12s  %.2f\n' "  median of the $RUNS paired ratios" "" "$(bench_median "${pair_ratios[@]}")"
+printf '%-40s %12s  %.2f\n' "  median of the $RUNS paired ratios" "" "$(bench_median "${logged_ratios[@]}")"
+printf '%-40s %12s  %.2f\n' "  the same without the log" "" "$(bench_median "${unlogged_ratios[@]}")"
+printf '  undo log of the move: %s bytes\n' "$log_bytes"

@@ -1,10 +1,14 @@
 #include "bench/io_floor.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
+#include <memory>
 #include <system_error>
 #include <vector>
 
@@ -19,7 +23,8 @@ namespace {
 // Closes the descriptor on every way out.
 class Descriptor {
  public:
-  Descriptor(const std::string& path, int flags) : fd_(::open(path.c_str(), flags | O_CLOEXEC)) {
+  Descriptor(const std::string& path, int flags)
+      : fd_(::open(path.c_str(), flags | O_CLOEXEC, 0644)) {
     if (fd_ < 0) fail("cannot open", path);
   }
   ~Descriptor() { ::close(fd_); }
@@ -48,6 +53,109 @@ long rewrite_records(const std::string& path, int record_length) {
   }
   if (count >= 2 && ::fsync(file.get()) != 0) fail("cannot flush", path);
   return count >= 2 ? count - 1 : 0;
+}
+
+namespace {
+
+// Appends to the end of one file through a mapping, room taken ahead.
+class MappedEnd {
+ public:
+  static constexpr std::size_t kRoom = 256 * 1024;
+
+  MappedEnd(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  ~MappedEnd() { cut_back(); }
+  MappedEnd(const MappedEnd&) = delete;
+  MappedEnd& operator=(const MappedEnd&) = delete;
+
+  void append(std::uint64_t offset, const unsigned char* data, std::size_t count) {
+    if (map_ == nullptr || offset + count > start_ + kRoom) {
+      if (map_ != nullptr)
+        ::sync_file_range(fd_, static_cast<off_t>(start_), kRoom, SYNC_FILE_RANGE_WRITE);
+      cut_back();
+      const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+      start_ = offset / page * page;
+      if (::fallocate(fd_, 0, static_cast<off_t>(start_), kRoom) != 0)
+        fail("cannot take room in", path_);
+      void* map = ::mmap(nullptr, kRoom, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
+                         static_cast<off_t>(start_));
+      if (map == MAP_FAILED) fail("cannot map", path_);
+      map_ = static_cast<unsigned char*>(map);
+    }
+    std::memcpy(map_ + (offset - start_), data, count);
+    end_ = offset + count;
+  }
+
+  void cut_back() {
+    if (map_ == nullptr) return;
+    ::munmap(map_, kRoom);
+    map_ = nullptr;
+    if (::ftruncate(fd_, static_cast<off_t>(end_)) != 0) fail("cannot cut back", path_);
+  }
+
+ private:
+  int fd_;
+  std::string path_;
+  unsigned char* map_ = nullptr;
+  std::uint64_t start_ = 0;
+  std::uint64_t end_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t replay_events(const std::vector<std::string>& paths,
+                            std::span<const IoEvent> events) {
+  std::vector<std::unique_ptr<Descriptor>> files;
+  std::vector<std::unique_ptr<MappedEnd>> ends;
+  for (const std::string& path : paths) {
+    files.push_back(std::make_unique<Descriptor>(path, O_RDWR | O_CREAT));
+    ends.push_back(std::make_unique<MappedEnd>(files.back()->get(), path));
+  }
+  std::size_t longest = 0;
+  for (const IoEvent& e : events) longest = std::max(longest, e.count);
+  std::vector<unsigned char> buffer(longest);
+  std::uint64_t total = 0;
+  for (const IoEvent& e : events) {
+    if (e.result != 0) continue;
+    const int fd = files.at(static_cast<std::size_t>(e.file))->get();
+    const std::string& path = paths[static_cast<std::size_t>(e.file)];
+    const auto offset = static_cast<off_t>(e.offset);
+    switch (e.kind) {
+      case IoKind::kRead: {
+        const ssize_t n = ::pread(fd, buffer.data(), e.count, offset);
+        if (n < 0) fail("cannot read", path);
+        total += static_cast<std::uint64_t>(n);
+        break;
+      }
+      case IoKind::kWrite:
+      case IoKind::kOverwrite:
+        if (::pwrite(fd, buffer.data(), e.count, offset) != static_cast<ssize_t>(e.count))
+          fail("short write of", path);
+        total += e.count;
+        break;
+      case IoKind::kAppend:
+        ends[static_cast<std::size_t>(e.file)]->append(e.offset, buffer.data(), e.count);
+        total += e.count;
+        break;
+      case IoKind::kSync:
+        ends[static_cast<std::size_t>(e.file)]->cut_back();
+        if (::fsync(fd) != 0) fail("cannot flush", path);
+        break;
+      case IoKind::kSize: {
+        struct stat st;
+        if (::fstat(fd, &st) != 0) fail("cannot measure", path);
+        break;
+      }
+      case IoKind::kTruncate:
+        if (::ftruncate(fd, offset) != 0) fail("cannot cut", path);
+        break;
+      case IoKind::kOpen:
+      case IoKind::kCheckWritable:
+      case IoKind::kClose:
+        // The floor holds every file open from the first call to the last.
+        break;
+    }
+  }
+  return total;
 }
 
 std::uint64_t read_blocks(int fd, std::span<const std::uint64_t> offsets, std::size_t length) {

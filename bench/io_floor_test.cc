@@ -62,6 +62,37 @@ TEST(RewriteRecordsTest, AMissingFileThrowsAndIsNotCreated) {
   EXPECT_FALSE(dir.exists("NONE.DAT"));
 }
 
+TEST(ReplayEventsTest, MakesTheRecordedCallsWritingBackWhatItReadAndCreatingALog) {
+  ScopedTempDir dir;
+  const std::string bytes = counting_bytes(40);
+  dir.write("F.DAT", bytes);
+  auto event = [](IoKind kind, int file, std::uint64_t offset = 0, std::size_t count = 0) {
+    return IoEvent{kind, file, OpenMode::kReadWrite, offset, count, 0};
+  };
+  std::vector<IoEvent> events = {
+      event(IoKind::kOpen, 0),
+      event(IoKind::kSize, 0),
+      event(IoKind::kRead, 0, 10, 10),
+      event(IoKind::kAppend, 1, 0, 25),
+      event(IoKind::kOverwrite, 0, 10, 10),
+      event(IoKind::kRead, 0, 30, 10),
+      event(IoKind::kAppend, 1, 25, 25),
+      event(IoKind::kWrite, 0, 30, 10),
+      event(IoKind::kSync, 0),
+      event(IoKind::kSync, 1),
+      event(IoKind::kClose, 0),
+  };
+  // A call that failed in the run is not made again.
+  IoEvent failed = event(IoKind::kWrite, 0, 0, 40);
+  failed.result = 61;
+  events.push_back(failed);
+  EXPECT_EQ(replay_events({dir.file("F.DAT"), dir.file("LOG")}, events),
+            10u + 25 + 10 + 10 + 25 + 10);
+  EXPECT_EQ(dir.read("F.DAT"), bytes);
+  EXPECT_EQ(dir.read("LOG").size(), 50u);
+  EXPECT_THROW(replay_events({dir.file("NO/WHERE")}, events), std::system_error);
+}
+
 TEST(ReadBlocksTest, ReadsEachOffsetAndCountsShortReadsAtTheEnd) {
   ScopedTempDir dir;
   dir.write("N.DAT", counting_bytes(63));

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iostream>
 #include <iterator>
@@ -34,6 +35,7 @@
 #include "county/county_request.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
+#include "database/repair_log.h"
 #include "flow/program_flow.h"
 #include "flow/repair_names.h"
 #include "flow/session.h"
@@ -44,6 +46,7 @@
 #include "platform/posix_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/recording_file_system.h"
+#include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
 
 namespace plaxel::bench {
@@ -121,6 +124,8 @@ void report_io(benchmark::State& state, const RecordingFileSystem& fs) {
   state.counters["writes"] =
       static_cast<double>(fs.count(IoKind::kWrite) + fs.count(IoKind::kOverwrite));
   state.counters["syncs"] = static_cast<double>(fs.count(IoKind::kSync));
+  if (long appends = fs.count(IoKind::kAppend))
+    state.counters["appends"] = static_cast<double>(appends);
 }
 
 enum class Pass { kMove, kCounty };
@@ -222,6 +227,139 @@ void memory_pass_benchmark(benchmark::State& state, Pass pass) {
   });
 }
 
+// The state folder of the logged runs, emptied before each, so that every
+// run writes its log from the start.
+const ScopedTempDir& state_folder() {
+  static const ScopedTempDir dir;
+  return dir;
+}
+
+void empty_state_folder() {
+  for (const auto& entry : std::filesystem::directory_iterator(state_folder().path()))
+    std::filesystem::remove_all(entry.path());
+}
+
+struct LoggedMove {
+  double seconds = 0;
+  std::uint64_t log_bytes = 0;
+  std::string log_path;
+};
+
+// The move as the dialogue runs it with its undo log: the log started
+// before name resolution, the pass, and the log marked complete and forced
+// onto the disk before "All Done."; the pass and the completion are timed.
+LoggedMove run_logged_move(FileSystem& fs, BenchDatabase& db,
+                           RecordingFileSystem* recorder = nullptr) {
+  empty_state_folder();
+  ProgramRun run(fs, db);
+  RepairLog log(run.session.db, state_folder().path(), "plaxel", "move 3,4 USA,USA");
+  if (!log.started()) throw std::runtime_error("the undo log cannot be started");
+  MoveRequest request = run.move_request(db.summary().move);
+  if (recorder) recorder->clear();
+  auto start = Clock::now();
+  run_move_pass(run.session.db, run.console, request);
+  log.complete();
+  LoggedMove move;
+  move.seconds = seconds_since(start);
+  move.log_path = log.path();
+  std::unique_ptr<File> written;
+  if (fs.open(log.path(), OpenMode::kReadOnly, &written) != 0 ||
+      written->size(&move.log_bytes) != 0)
+    throw std::runtime_error("the undo log cannot be measured");
+  return move;
+}
+
+// One logged move through the recorder: the I/O that its floor repeats,
+// with the log redirected to a scratch file of the floor's own.
+struct LoggedIo {
+  std::vector<IoEvent> events;
+  std::vector<std::string> paths;  // host paths
+  std::string floor_log;
+  std::uint64_t log_bytes = 0;
+  long log_writes = 0;
+};
+
+const LoggedIo& logged_io() {
+  static const LoggedIo io = [] {
+    static const ScopedTempDir scratch;
+    BenchDatabase& db = database(NameOrder::kRandom);
+    PosixFileSystem posix;
+    RecordingFileSystem recorder(posix);
+    db.restore();
+    const LoggedMove move = run_logged_move(recorder, db, &recorder);
+    LoggedIo result;
+    result.events = recorder.events();
+    result.floor_log = scratch.file("floor.log");
+    for (const std::string& path : recorder.paths()) {
+      const bool log = path == move.log_path;
+      result.paths.push_back(log ? result.floor_log : resolve_path(path));
+      if (!log) continue;
+      const int index = static_cast<int>(result.paths.size()) - 1;
+      result.log_writes = static_cast<long>(std::count_if(
+          result.events.begin(), result.events.end(),
+          [&](const IoEvent& e) { return e.file == index && e.kind == IoKind::kAppend; }));
+    }
+    result.log_bytes = move.log_bytes;
+    return result;
+  }();
+  return io;
+}
+
+void logged_pass_benchmark(benchmark::State& state) {
+  BenchDatabase& db = database(NameOrder::kRandom);
+  PosixFileSystem posix;
+  {
+    RecordingFileSystem recorder(posix);
+    db.restore();
+    const LoggedMove move = run_logged_move(recorder, db, &recorder);
+    report_io(state, recorder);
+    state.counters["log_bytes"] = static_cast<double>(move.log_bytes);
+    if (!check_changes(state, Pass::kMove, db,
+                       [&](const std::string& name) { return db.current(name); }))
+      return;
+  }
+  for (auto _ : state) {
+    db.restore();
+    state.SetIterationTime(run_logged_move(posix, db).seconds);
+  }
+}
+
+// The logged move on files held in memory, the log too: the program's own
+// work with the log, beside that of the move without it.
+void logged_memory_benchmark(benchmark::State& state) {
+  BenchDatabase& db = database(NameOrder::kRandom);
+  for (auto _ : state) {
+    MemoryFileSystem memory;
+    for (const auto& [name, bytes] : db.original())
+      memory.set_contents(db.data_directory() + name, bytes);
+    state.SetIterationTime(run_logged_move(memory, db).seconds);
+  }
+}
+
+void logged_floor_benchmark(benchmark::State& state) {
+  BenchDatabase& db = database(NameOrder::kRandom);
+  const LoggedIo& io = logged_io();
+  for (auto _ : state) {
+    db.restore();
+    std::filesystem::remove(io.floor_log);
+    auto start = Clock::now();
+    benchmark::DoNotOptimize(replay_events(io.paths, io.events));
+    state.SetIterationTime(seconds_since(start));
+  }
+  long reads = 0, writes = 0, appends = 0, syncs = 0;
+  for (const IoEvent& e : io.events) {
+    reads += e.kind == IoKind::kRead;
+    writes += e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite;
+    appends += e.kind == IoKind::kAppend;
+    syncs += e.kind == IoKind::kSync;
+  }
+  state.counters["reads"] = static_cast<double>(reads);
+  state.counters["writes"] = static_cast<double>(writes);
+  state.counters["appends"] = static_cast<double>(appends);
+  state.counters["syncs"] = static_cast<double>(syncs);
+  state.counters["log_bytes"] = static_cast<double>(io.log_bytes);
+}
+
 void record_floor_benchmark(benchmark::State& state) {
   BenchDatabase& db = database(NameOrder::kRandom);
   long records = 0;
@@ -300,7 +438,10 @@ constexpr Case kCases[] = {
     {"move_pass", "move pass, in-process", "record_floor"},
     {"county_pass_overwrite", "county pass (overwrite), in-process", "record_floor"},
     {"record_floor", "floor: pread+pwrite per record, fsync", "record_floor"},
+    {"move_pass/logged", "move pass with undo log, in-process", "logged_floor"},
+    {"logged_floor", "floor: the same I/O, log appends too", "logged_floor"},
     {"move_pass/memory", "move pass, files in memory (no I/O)", "record_floor"},
+    {"move_pass/logged/memory", "move pass with log, in memory (no I/O)", "logged_floor"},
     {"county_pass_overwrite/memory", "county pass, files in memory (no I/O)", "record_floor"},
     {"find_missing/random", "find missing word, random tree", "path_floor/random"},
     {"path_floor/random", "floor: one pread per step, random", "path_floor/random"},
@@ -315,7 +456,10 @@ void register_cases() {
   manual(benchmark::RegisterBenchmark("move_pass", pass_benchmark, Pass::kMove));
   manual(benchmark::RegisterBenchmark("county_pass_overwrite", pass_benchmark, Pass::kCounty));
   manual(benchmark::RegisterBenchmark("record_floor", record_floor_benchmark));
+  manual(benchmark::RegisterBenchmark("move_pass/logged", logged_pass_benchmark));
+  manual(benchmark::RegisterBenchmark("logged_floor", logged_floor_benchmark));
   manual(benchmark::RegisterBenchmark("move_pass/memory", memory_pass_benchmark, Pass::kMove));
+  manual(benchmark::RegisterBenchmark("move_pass/logged/memory", logged_memory_benchmark));
   manual(benchmark::RegisterBenchmark("county_pass_overwrite/memory", memory_pass_benchmark,
                                       Pass::kCounty));
   for (auto [suffix, order] :
@@ -390,6 +534,13 @@ void print_summary(const MedianReporter& reporter) {
     } else {
       std::printf("%-40s %12s  %.2f\n", c.label, format_time(time).c_str(), time / floor);
     }
+  }
+  const double plain = reporter.median("move_pass"), logged = reporter.median("move_pass/logged");
+  if (plain > 0 && logged > 0) {
+    const LoggedIo& io = logged_io();
+    std::printf("%-40s %12s  %.2f\n", "  move pass with the log / without", "", logged / plain);
+    std::printf("  undo log of the move: %llu bytes, %ld records logged\n",
+                static_cast<unsigned long long>(io.log_bytes), io.log_writes);
   }
 }
 

@@ -6,6 +6,7 @@
 #include "flow/command_line.h"
 #include "flow/program_main.h"
 #include "platform/native_file_system.h"
+#include "platform/state_directory.h"
 #ifdef _WIN32
 #include "platform/win32_console.h"
 #else
@@ -43,5 +44,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   plaxel::NativeFileSystem files;
-  return plaxel::run_main(std::move(terminal), files, std::cerr);
+  return plaxel::run_main(std::move(terminal), files, std::cerr,
+                          plaxel::state_directory_from_environment());
 }

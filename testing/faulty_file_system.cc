@@ -42,9 +42,19 @@ class FaultyFile : public File {
     return base_->overwrite_at(offset, data, count, before, before_count);
   }
 
+  int append_at(std::uint64_t offset, const void* data, std::size_t count) override {
+    if (int code = owner_.enter(FileOperation::kWrite, path_)) return code;
+    return base_->append_at(offset, data, count);
+  }
+
   int sync() override {
     if (int code = owner_.enter(FileOperation::kSync, path_)) return code;
     return base_->sync();
+  }
+
+  int truncate(std::uint64_t length) override {
+    if (int code = owner_.enter(FileOperation::kTruncate, path_)) return code;
+    return base_->truncate(length);
   }
 
  private:
@@ -90,6 +100,16 @@ int FaultyFileSystem::open(const std::string& path, OpenMode mode, std::unique_p
 int FaultyFileSystem::check_writable(const std::string& path) {
   if (int code = enter(FileOperation::kCheckWritable, path)) return code;
   return base_.check_writable(path);
+}
+
+int FaultyFileSystem::create_directories(const std::string& path) {
+  if (int code = enter(FileOperation::kCreateDirectories, path)) return code;
+  return base_.create_directories(path);
+}
+
+int FaultyFileSystem::canonical_path(const std::string& path, std::string* canonical) {
+  if (int code = enter(FileOperation::kCanonicalPath, path)) return code;
+  return base_.canonical_path(path, canonical);
 }
 
 }  // namespace plaxel

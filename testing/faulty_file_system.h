@@ -24,9 +24,20 @@
 
 namespace plaxel {
 
-// kCheckWritable is FileSystem::check_writable; the others are opens and the
-// calls on the files opened.
-enum class FileOperation { kOpen, kSize, kRead, kWrite, kSync, kCheckWritable };
+// kCheckWritable, kCreateDirectories and kCanonicalPath are the file
+// system's calls of those names, matched by the path given; the others are
+// opens and the calls on the files opened.
+enum class FileOperation {
+  kOpen,
+  kSize,
+  kRead,
+  kWrite,
+  kSync,
+  kCheckWritable,
+  kTruncate,
+  kCreateDirectories,
+  kCanonicalPath,
+};
 
 class FaultyFileSystem : public FileSystem {
  public:
@@ -49,6 +60,8 @@ class FaultyFileSystem : public FileSystem {
 
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int check_writable(const std::string& path) override;
+  int create_directories(const std::string& path) override;
+  int canonical_path(const std::string& path, std::string* canonical) override;
 
   // For the files it opened: counts the call and returns the failure code when
   // the fault fires for it, 0 when the call is to go ahead.
@@ -58,7 +71,7 @@ class FaultyFileSystem : public FileSystem {
   static std::size_t index(FileOperation operation) { return static_cast<std::size_t>(operation); }
 
   FileSystem& base_;
-  std::array<long, 6> calls_{};
+  std::array<long, 9> calls_{};
   bool armed_ = false;
   FileOperation operation_ = FileOperation::kOpen;
   int code_ = 0;

@@ -84,6 +84,26 @@ TEST_F(FaultyFileSystemTest, CheckWritableFailsWhenChosenAndOtherwiseAsksTheWrap
   EXPECT_FALSE(dir.exists("NAME2.DAT"));
 }
 
+TEST_F(FaultyFileSystemTest, TruncationsDirectoriesAndCanonicalPathsFailByTheirPaths) {
+  dir.write("A.DAT", "abc");
+  std::unique_ptr<File> f;
+  ASSERT_EQ(faulty.open(dir.data_directory() + "A.DAT", OpenMode::kReadWrite, &f), 0);
+  faulty.fail(FileOperation::kTruncate, code::kDeviceIo, 1);
+  EXPECT_EQ(f->truncate(1), code::kDeviceIo);
+  EXPECT_EQ(dir.read("A.DAT"), "abc");
+
+  faulty.fail(FileOperation::kCreateDirectories, code::kPathFileAccess, 1, false, "made");
+  EXPECT_EQ(faulty.create_directories(dir.file("other")), 0);
+  EXPECT_EQ(faulty.create_directories(dir.file("made")), code::kPathFileAccess);
+  EXPECT_FALSE(dir.exists("made"));
+
+  faulty.fail(FileOperation::kCanonicalPath, code::kDeviceIo, 2);
+  std::string canonical;
+  EXPECT_EQ(faulty.canonical_path(dir.path(), &canonical), 0);
+  EXPECT_EQ(faulty.canonical_path(dir.path(), &canonical), code::kDeviceIo);
+  EXPECT_EQ(faulty.calls(FileOperation::kCanonicalPath), 2);
+}
+
 TEST_F(FaultyFileSystemTest, FailedOpenCreatesNothing) {
   faulty.fail(FileOperation::kOpen, code::kPermissionDenied, 1);
   std::unique_ptr<File> f;

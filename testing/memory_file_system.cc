@@ -36,6 +36,11 @@ class MemoryFile : public File {
 
   int sync() override { return 0; }
 
+  int truncate(std::uint64_t length) override {
+    if (length < bytes_->size()) bytes_->resize(length);
+    return 0;
+  }
+
  private:
   std::shared_ptr<std::string> bytes_;
 };
@@ -110,6 +115,15 @@ int MemoryFileSystem::open(const std::string& path, OpenMode mode, std::unique_p
     it = files_.emplace(key, std::make_shared<std::string>()).first;
   }
   *file = std::make_unique<MemoryFile>(it->second);
+  return 0;
+}
+
+int MemoryFileSystem::create_directories(const std::string&) { return 0; }
+
+int MemoryFileSystem::canonical_path(const std::string& path, std::string* canonical) {
+  std::string key = key_of(path);
+  if (key.size() > 1 && key.back() == '/') key.pop_back();
+  *canonical = key;
   return 0;
 }
 

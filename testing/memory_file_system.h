@@ -1,8 +1,10 @@
 // MemoryFileSystem: a FileSystem whose files are byte strings in memory, for
 // tests and fuzzing that must not touch the disk.
 //
-// Paths name files only: every directory exists. A backslash and a slash
-// separate components alike, runs of separators count as one, and letter
+// Paths name files only: every directory exists, so create_directories has
+// nothing to do and the canonical path of any path is its key (separators
+// as slashes, runs as one, no trailing one, letters folded). A backslash and
+// a slash separate components alike, runs of separators count as one, and letter
 // case does not matter as fold_case (platform/name_case.h) has it, so
 // "C:\PAF\indiv2.dat" and "c:/paf/INDIV2.DAT" are the same file. Opening
 // for reading a file that is not there fails with code 53; opening it for
@@ -46,6 +48,8 @@ class MemoryFileSystem : public FileSystem {
 
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int check_writable(const std::string& path) override;
+  int create_directories(const std::string& path) override;
+  int canonical_path(const std::string& path, std::string* canonical) override;
 
  private:
   static std::string key_of(const std::string& path);

@@ -108,6 +108,21 @@ TEST(MemoryFileSystemTest, ReadsEndWithTheFileAndWritesOverwriteAppendOrLeaveAZe
   ASSERT_EQ(file->write_at(14, "!", 1), 0);
   EXPECT_EQ(fs.contents("A.DAT"), std::string("012xy5678ZZZ\0\0!", 15));
   EXPECT_EQ(file->sync(), 0);
+
+  ASSERT_EQ(file->truncate(5), 0);
+  EXPECT_EQ(fs.contents("A.DAT"), "012xy");
+  ASSERT_EQ(file->truncate(50), 0);  // never lengthens
+  EXPECT_EQ(fs.contents("A.DAT"), "012xy");
+}
+
+TEST(MemoryFileSystemTest, EveryDirectoryExistsAndAPathIsItsOwnCanonicalForm) {
+  MemoryFileSystem fs;
+  EXPECT_EQ(fs.create_directories("C:\\STATE\\plaxel"), 0);
+  std::string one, two;
+  ASSERT_EQ(fs.canonical_path("c:\\paf\\", &one), 0);
+  ASSERT_EQ(fs.canonical_path("C:/PAF", &two), 0);
+  EXPECT_EQ(one, "c:/paf");
+  EXPECT_EQ(two, one);
 }
 
 TEST(MemoryFileSystemTest, OpenFilesShareTheirBytesWithEachOtherAndWithSetContents) {

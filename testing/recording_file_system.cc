@@ -48,9 +48,23 @@ class RecordingFile : public File {
     return result;
   }
 
+  int append_at(std::uint64_t offset, const void* data, std::size_t count) override {
+    std::size_t at = owner_.begin({IoKind::kAppend, index_, OpenMode::kReadOnly, offset, count});
+    int result = base_->append_at(offset, data, count);
+    owner_.finish(at, result);
+    return result;
+  }
+
   int sync() override {
     std::size_t at = owner_.begin({IoKind::kSync, index_});
     int result = base_->sync();
+    owner_.finish(at, result);
+    return result;
+  }
+
+  int truncate(std::uint64_t length) override {
+    std::size_t at = owner_.begin({IoKind::kTruncate, index_, OpenMode::kReadOnly, length});
+    int result = base_->truncate(length);
     owner_.finish(at, result);
     return result;
   }
@@ -75,8 +89,12 @@ const char* word_of(IoKind kind) {
       return "write";
     case IoKind::kOverwrite:
       return "overwrite";
+    case IoKind::kAppend:
+      return "append";
     case IoKind::kSync:
       return "sync";
+    case IoKind::kTruncate:
+      return "truncate";
     case IoKind::kClose:
       return "close";
   }
@@ -157,7 +175,8 @@ std::string RecordingFileSystem::calls_on(std::string_view name) const {
     if (!text.empty()) text += ' ';
     text += word_of(e.kind);
     if (e.kind == IoKind::kOpen) text += mode_of(e.mode);
-    if (e.kind == IoKind::kRead || e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite)
+    if (e.kind == IoKind::kRead || e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite ||
+        e.kind == IoKind::kAppend || e.kind == IoKind::kTruncate)
       text += "@" + std::to_string(e.offset);
     if (e.result != 0) text += "!" + std::to_string(e.result);
   }

@@ -1,8 +1,9 @@
 // RecordingFileSystem: a FileSystem that forwards every call to another one
 // and logs it: each open with its path and mode, each check_writable with
-// its path, and every call made on the files it opened (size, read_at,
-// write_at, overwrite_at, sync) and each file's closing, with the offset, the
-// byte count and what the wrapped file system returned.
+// its path (create_directories and canonical_path are forwarded unlogged),
+// and every call made on the files it opened (size, read_at, write_at,
+// overwrite_at, append_at, sync, truncate) and each file's closing, with the
+// offset, the byte count and what the wrapped file system returned.
 //
 // A test can also be told of each call as it is made, before it reaches the
 // wrapped file system: to look at the screen at that moment, to count, to
@@ -29,7 +30,18 @@
 
 namespace plaxel {
 
-enum class IoKind { kOpen, kCheckWritable, kSize, kRead, kWrite, kOverwrite, kSync, kClose };
+enum class IoKind {
+  kOpen,
+  kCheckWritable,
+  kSize,
+  kRead,
+  kWrite,
+  kOverwrite,
+  kAppend,  // File::append_at, as a log appends
+  kSync,
+  kTruncate,  // offset: the length asked for
+  kClose,
+};
 
 struct IoEvent {
   IoKind kind;
@@ -49,6 +61,12 @@ class RecordingFileSystem : public FileSystem {
 
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int check_writable(const std::string& path) override;
+  int create_directories(const std::string& path) override {
+    return base_.create_directories(path);
+  }
+  int canonical_path(const std::string& path, std::string* canonical) override {
+    return base_.canonical_path(path, canonical);
+  }
 
   // Replaces the callback; an empty one is no callback. It must not throw
   // for a close, which happens in a destructor.

@@ -79,6 +79,7 @@ class RecordFile {
   // Every later put tells `listener` first (nullptr: nobody). Kept across
   // open and close.
   void set_listener(WriteListener* listener) { listener_ = listener; }
+  WriteListener* listener() const { return listener_; }
 
  private:
   void require_open(int statement) const;

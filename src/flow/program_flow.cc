@@ -7,8 +7,10 @@
 #include "county/county_dialogue.h"
 #include "county/county_pass.h"
 #include "database/record_layout.h"
+#include "database/repair_log.h"
 #include "flow/error_trap.h"
 #include "flow/repair_names.h"
+#include "flow/request_line.h"
 #include "move/move_dialogue.h"
 #include "move/move_pass.h"
 #include "platform/failure.h"
@@ -215,18 +217,25 @@ Next show_main_menu(Session& session) {
 }
 
 // Both repairs go the same way: the dialogue asks, the words are resolved in
-// the name file (or the request is abandoned), then the pass.
+// the name file (or the request is abandoned), then the pass. From the
+// first word added to the end of the pass every changed record is logged
+// first, so that the repair can be undone; where no log can be kept the
+// repair runs as it would without one.
 Next run_move_repair(Session& session) {
   MoveRequest request = run_move_dialogue(session.console);
+  RepairLog log(session.db, session.state_directory, "plaxel", move_request_line(request));
   if (resolve_move_request(session, request) == Resolution::kAbandoned) return Next::kMainMenu;
   run_move_pass(session.db, session.console, request);
+  log.complete();
   return Next::kCompletionPrompt;
 }
 
 Next run_county_repair(Session& session) {
   CountyRequest request = run_county_dialogue(session.console);
+  RepairLog log(session.db, session.state_directory, "plaxel", county_request_line(request));
   if (resolve_county_request(session, request) == Resolution::kAbandoned) return Next::kMainMenu;
   run_county_pass(session.db, session.console, request);
+  log.complete();
   return Next::kCompletionPrompt;
 }
 

@@ -9,13 +9,15 @@
 
 namespace plaxel {
 
-int run_main(std::unique_ptr<ConsoleBackend> terminal, FileSystem& files, std::ostream& err) {
+int run_main(std::unique_ptr<ConsoleBackend> terminal, FileSystem& files, std::ostream& err,
+             const std::string& state_directory) {
   int status = 1;
   std::string unexpected;
   PassPosition interrupted;
   {
     ConsoleScreen console(*terminal);
     Session session(console, files);
+    session.state_directory = state_directory;
     try {
       status = run_program(session);
       interrupted = session.interrupted;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <ostream>
+#include <string>
 
 #include "platform/console_backend.h"
 #include "platform/file_system.h"
@@ -16,8 +17,10 @@ namespace plaxel {
 // written to `err`: then a repair cut short by a signal is reported in one
 // line naming the file and record it had reached, and an exception that is
 // no failure (out of memory before the trap, anything unforeseen) in one
-// line, with status 1.
-int run_main(std::unique_ptr<ConsoleBackend> terminal, FileSystem& files, std::ostream& err);
+// line, with status 1. Repairs keep their undo logs under
+// `state_directory` (none when it is empty).
+int run_main(std::unique_ptr<ConsoleBackend> terminal, FileSystem& files, std::ostream& err,
+             const std::string& state_directory = {});
 
 }  // namespace plaxel
 

@@ -32,6 +32,9 @@ struct Session {
   // Which repair runs is the flow's state itself (kMoveRepair or
   // kCountyRepair), so no flag can be left behind from the last run.
   Database db;
+  // The state folder, under which each repair keeps the log that lets it be
+  // undone; empty: repairs keep none.
+  std::string state_directory;
 
   // Set by the first directory step and never taken away: from then on an
   // out-of-memory error is a failure like any other.

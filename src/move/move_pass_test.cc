@@ -560,6 +560,8 @@ TEST_F(MovePassTest, EveryFailedCallStopsThePassAtItsOwnStatement) {
       case IoKind::kSync:
         return fs.is_on(io, kNameFileName) ? stmt::kMoveFlushNameFile : stmt::kMoveCloseFile;
       case IoKind::kCheckWritable:
+      case IoKind::kAppend:
+      case IoKind::kTruncate:
       case IoKind::kClose:
         break;
     }

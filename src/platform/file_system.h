@@ -49,8 +49,27 @@ class File {
     return write_at(offset, data, count);
   }
 
+  // Appends `count` bytes at `offset`, which is where the last append ended
+  // (the file's length, for the first): for a file that only grows, a piece
+  // at a time, such as a log. An append is part of the file at once for
+  // every reader, stays there however the program ends (a power loss aside:
+  // sync for that), and is either whole or, when refused, not there at all.
+  // To make many small appends cheap, room may be reserved after the last
+  // one: the file then reads as longer, with zero bytes after what was
+  // appended, until sync, truncate or the end of the File cut it back to the
+  // appended length; a program that is killed leaves those zero bytes. Fails
+  // as write_at does; 61 also when no room can be had. The default is an
+  // overwrite_at of nothing.
+  virtual int append_at(std::uint64_t offset, const void* data, std::size_t count) {
+    return overwrite_at(offset, data, count, nullptr, 0);
+  }
+
   // Forces what was written onto the disk.
   virtual int sync() = 0;
+
+  // Cuts the file to its first `length` bytes; a file no longer than that is
+  // left as it is. What is cut off is gone for every holder of the file.
+  virtual int truncate(std::uint64_t length) = 0;
 };
 
 // The locks are the database's own, between programs that use this
@@ -101,6 +120,28 @@ class FileSystem {
   // nowhere). Locks are not looked at: a file held by another program checks
   // as 0, and open then answers 70.
   virtual int check_writable(const std::string& path) = 0;
+
+  // Makes `path` a directory: creates it and every missing directory above
+  // it, each as private to its owner as the system makes a new directory
+  // (on POSIX readable, writable and searchable by its owner alone). Returns 0
+  // also when it is a directory already (a directory that exists is left as
+  // it is). Otherwise:
+  //   75  a directory may not be created where one is missing (permissions,
+  //       a read-only disk)
+  //   76  `path`, or a name on the way to it, holds something that is not a
+  //       directory
+  //   61  the disk has no room for one
+  // A failure may leave the directories above `path` that it did create.
+  virtual int create_directories(const std::string& path) = 0;
+
+  // Stores in *canonical the one name of the file or directory that `path`
+  // reaches: absolute, through no symbolic link, without "." or "..",
+  // without a trailing separator, and with each name as the directory holds
+  // it, so that every path to the same file or directory gives the same
+  // text. Fails with 53 when nothing is there, 76 when a directory on the
+  // way is missing or not a directory, 75 when a directory on the way may
+  // not be searched.
+  virtual int canonical_path(const std::string& path, std::string* canonical) = 0;
 };
 
 }  // namespace plaxel

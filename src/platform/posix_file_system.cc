@@ -3,11 +3,18 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/failure.h"
 #include "platform/name_case.h"
@@ -78,10 +85,41 @@ int open_retrying(const std::string& host, int flags) {
   return fd;
 }
 
+// Appends go through a mapping of the file, room for them taken a piece at
+// a time: a log of many small appends then costs a copy each instead of a
+// call into the kernel each, and what is copied is in the page cache, so it
+// outlives a killed program as a written byte does. Only where the room is
+// truly taken on the disk when it is reserved (fallocate on ext4, XFS and
+// tmpfs), so that no copy into the mapping can meet a full disk; elsewhere
+// each append is a pwrite. The room is small enough that the pages mapped
+// at one time add little to the program's memory.
+constexpr std::size_t kAppendRoom = 256 * 1024;
+
+bool appends_can_be_mapped(int fd) {
+#ifdef __linux__
+  struct statfs fs;
+  if (::fstatfs(fd, &fs) != 0) return false;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case EXT4_SUPER_MAGIC:  // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+      return true;
+    default:
+      return false;
+  }
+#else
+  (void)fd;
+  return false;
+#endif
+}
+
 class PosixFile : public File {
  public:
   PosixFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~PosixFile() override { ::close(fd_); }  // also releases the lock
+  ~PosixFile() override {
+    cut_back_room();
+    ::close(fd_);  // also releases the lock
+  }
 
   int size(std::uint64_t* length) override {
     struct stat st;
@@ -154,14 +192,104 @@ class PosixFile : public File {
     }
   }
 
+  int append_at(std::uint64_t offset, const void* data, std::size_t count) override {
+    if (map_ != nullptr && offset != appended_end_) {
+      if (int code = cut_back_room()) return code;
+    }
+    if (mappable_ == 0) mappable_ = appends_can_be_mapped(fd_) ? 1 : -1;
+    if (mappable_ < 0 || count > kAppendRoom / 2)
+      return overwrite_at(offset, data, count, nullptr, 0);
+    if (map_ == nullptr || offset + count > map_start_ + map_length_) {
+      if (int code = reserve_room(offset)) return code;
+      if (map_ == nullptr) return overwrite_at(offset, data, count, nullptr, 0);
+    }
+    std::memcpy(map_ + (offset - map_start_), data, count);
+    appended_end_ = offset + count;
+    return 0;
+  }
+
   int sync() override {
+    if (int code = cut_back_room()) return code;
     if (::fsync(fd_) != 0 && errno != EINVAL) return failure_code_for(errno, path_, false);
     return 0;
   }
 
+  int truncate(std::uint64_t length) override {
+    if (int code = cut_back_room()) return code;
+    std::uint64_t now = 0;
+    if (int code = size(&now)) return code;
+    if (length >= now) return 0;
+    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
+      if (errno != EINTR) return failure_code_for(errno, path_, false);
+    }
+    return 0;
+  }
+
  private:
+  // Takes room for appends from `offset` on and maps it. Returns 0 with
+  // map_ set, or 0 with map_ null when no room can be taken: appends are
+  // then written one by one from here on, so that only a disk without room
+  // for the append itself refuses it.
+  int reserve_room(std::uint64_t offset) {
+#ifdef __linux__
+    // The room that is full goes to the disk in the background now, so
+    // that the sync at the end has only the last of it left to wait for.
+    if (map_ != nullptr)
+      ::sync_file_range(fd_, static_cast<off_t>(map_start_), static_cast<off_t>(map_length_),
+                        SYNC_FILE_RANGE_WRITE);
+#endif
+    if (int code = cut_back_room()) return code;
+    const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+    const std::uint64_t start = offset / page * page;
+#ifdef __linux__
+    if (::fallocate(fd_, 0, static_cast<off_t>(start), static_cast<off_t>(kAppendRoom)) != 0) {
+      // No room (or no fallocate here): what a refused reservation took is
+      // given back.
+      while (::ftruncate(fd_, static_cast<off_t>(offset)) != 0 && errno == EINTR) {
+      }
+      mappable_ = -1;
+      return 0;
+    }
+#endif
+    void* map = ::mmap(nullptr, kAppendRoom, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
+                       static_cast<off_t>(start));
+    room_end_ = start + kAppendRoom;
+    appended_end_ = offset;
+    if (map == MAP_FAILED) {
+      mappable_ = -1;
+      return cut_back_room();
+    }
+    map_ = static_cast<char*>(map);
+    map_start_ = start;
+    map_length_ = kAppendRoom;
+    return 0;
+  }
+
+  // Unmaps the room for appends and cuts the file back to what was
+  // appended; nothing to do when no room is held.
+  int cut_back_room() {
+    if (map_ != nullptr) {
+      ::munmap(map_, map_length_);
+      map_ = nullptr;
+    }
+    if (room_end_ == 0) return 0;
+    room_end_ = 0;
+    while (::ftruncate(fd_, static_cast<off_t>(appended_end_)) != 0) {
+      if (errno != EINTR) return failure_code_for(errno, path_, false);
+    }
+    return 0;
+  }
+
   int fd_;
   std::string path_;
+  // Room for appends, when held: mapped from map_start_, reserved in the
+  // file up to room_end_ (0: none held), appended up to appended_end_.
+  char* map_ = nullptr;
+  std::uint64_t map_start_ = 0;
+  std::size_t map_length_ = 0;
+  std::uint64_t room_end_ = 0;
+  std::uint64_t appended_end_ = 0;
+  int mappable_ = 0;  // 0 not known yet, 1 appends are mapped, -1 they are written
 };
 
 }  // namespace
@@ -282,6 +410,40 @@ int PosixFileSystem::check_writable(const std::string& path) {
   if (::stat(directory.c_str(), &st) != 0) return failure_code_for(errno, host, true);
   if (!S_ISDIR(st.st_mode)) return code::kPathNotFound;
   return access_code(directory, W_OK | X_OK);
+}
+
+int PosixFileSystem::create_directories(const std::string& path) {
+  const std::string host = resolve_path(path);
+  // Each directory from the top down: what is there is kept, what is
+  // missing is made.
+  std::size_t end = host.size() > 1 && host[0] == '/' ? 1 : 0;
+  while (end < host.size()) {
+    end = host.find('/', end + 1);
+    if (end == std::string::npos) end = host.size();
+    const std::string prefix = host.substr(0, end);
+    struct stat st;
+    if (::stat(prefix.c_str(), &st) == 0) {
+      if (!S_ISDIR(st.st_mode)) return code::kPathNotFound;
+      continue;
+    }
+    if (errno != ENOENT) return failure_code_for(errno, prefix, true);
+    if (::mkdir(prefix.c_str(), 0700) != 0 && errno != EEXIST) {
+      // A name that leads nowhere (a dangling symbolic link) is no directory.
+      if (errno == ENOENT) return code::kPathNotFound;
+      return failure_code_for(errno, prefix, true);
+    }
+    if (::stat(prefix.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return code::kPathNotFound;
+  }
+  return 0;
+}
+
+int PosixFileSystem::canonical_path(const std::string& path, std::string* canonical) {
+  const std::string host = resolve_path(path);
+  char* resolved = ::realpath(host.c_str(), nullptr);
+  if (resolved == nullptr) return failure_code_for(errno, host, true);
+  *canonical = resolved;
+  std::free(resolved);
+  return 0;
 }
 
 }  // namespace plaxel

@@ -35,6 +35,10 @@ class PosixFileSystem : public FileSystem {
  public:
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int check_writable(const std::string& path) override;
+  // Directories are made with mkdir, mode 0700; the canonical path is
+  // realpath's.
+  int create_directories(const std::string& path) override;
+  int canonical_path(const std::string& path, std::string* canonical) override;
 };
 
 }  // namespace plaxel

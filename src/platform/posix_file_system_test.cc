@@ -508,5 +508,119 @@ TEST_F(PosixFileSystemTest, RefusalsOfTheSystemHaveTheirFailureCodes) {
   }
 }
 
+TEST_F(PosixFileSystemTest, TruncateCutsTheFileAndNeverLengthensIt) {
+  dir.write("F.DAT", "0123456789");
+  ASSERT_EQ(open(dir.data_directory() + "F.DAT", OpenMode::kReadWrite), 0);
+  ASSERT_EQ(file->truncate(4), 0);
+  EXPECT_EQ(dir.read("F.DAT"), "0123");
+  ASSERT_EQ(file->truncate(40), 0);
+  EXPECT_EQ(dir.read("F.DAT"), "0123");
+  ASSERT_EQ(file->truncate(0), 0);
+  EXPECT_EQ(dir.read("F.DAT"), "");
+}
+
+// Appends as a log makes them: each at once in the file for every reader,
+// with room reserved after them until a sync or the end of the File, and
+// left whole by a program that ends without closing anything.
+TEST_F(PosixFileSystemTest, AppendsReadBackAtOnceAndTheRoomAfterThemIsCutBack) {
+  dir.write("LOG", "head");
+  ASSERT_EQ(open(dir.data_directory() + "LOG", OpenMode::kReadWrite), 0);
+  std::string expected = "head";
+  for (int i = 0; i < 3000; ++i) {
+    const std::string piece = "item " + std::to_string(i) + ";";
+    ASSERT_EQ(file->append_at(expected.size(), piece.data(), piece.size()), 0) << i;
+    expected += piece;
+  }
+  // Another reader sees every append, then nothing but zero bytes.
+  const std::string seen = dir.read("LOG");
+  ASSERT_GE(seen.size(), expected.size());
+  EXPECT_EQ(seen.substr(0, expected.size()), expected);
+  EXPECT_EQ(seen.find_first_not_of('\0', expected.size()), std::string::npos);
+  ASSERT_EQ(file->sync(), 0);
+  EXPECT_EQ(dir.read("LOG"), expected);
+  ASSERT_EQ(file->append_at(expected.size(), "more", 4), 0);
+  file.reset();
+  EXPECT_EQ(dir.read("LOG"), expected + "more");
+
+  // A program that ends without a word leaves its appends and the room.
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    std::unique_ptr<File> f;
+    if (fs.open(dir.data_directory() + "LOG", OpenMode::kReadWrite, &f) != 0) ::_exit(91);
+    if (f->append_at(expected.size() + 4, "last", 4) != 0) ::_exit(92);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const std::string left = dir.read("LOG");
+  EXPECT_EQ(left.substr(0, expected.size() + 8), expected + "morelast");
+  EXPECT_EQ(left.find_first_not_of('\0', expected.size() + 8), std::string::npos);
+}
+
+// Under a file-size limit no room can be reserved: appends are written one
+// by one, and only the one that crosses the limit is refused, leaving
+// nothing of itself.
+TEST_F(PosixFileSystemTest, AnAppendPastAFileSizeLimitIsRefusedWhole) {
+  dir.write("LOG", "");
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(90);
+    std::unique_ptr<File> f;
+    if (fs.open(dir.data_directory() + "LOG", OpenMode::kReadWrite, &f) != 0) ::_exit(91);
+    const std::string piece(30, 'p');
+    for (std::uint64_t at = 0; at < 90; at += 30) {
+      if (f->append_at(at, piece.data(), piece.size()) != 0) ::_exit(92);
+    }
+    ::_exit(f->append_at(90, piece.data(), piece.size()));
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), code::kDiskFull);
+  EXPECT_EQ(dir.read("LOG"), std::string(90, 'p'));
+}
+
+TEST_F(PosixFileSystemTest, CreateDirectoriesMakesWhatIsMissingForItsOwnerAlone) {
+  const std::string deep = dir.path() + "/state/plaxel/db";
+  ASSERT_EQ(fs.create_directories(deep), 0);
+  for (const std::string& made : {dir.path() + "/state", deep}) {
+    struct stat st;
+    ASSERT_EQ(::stat(made.c_str(), &st), 0) << made;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << made;
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << made;
+  }
+  // What is there already is kept as it is.
+  ::chmod(deep.c_str(), 0755);
+  EXPECT_EQ(fs.create_directories(deep + "/"), 0);
+  struct stat st;
+  ASSERT_EQ(::stat(deep.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0755u);
+
+  dir.write("PLAIN", "");
+  ASSERT_EQ(::symlink("nowhere", dir.file("dangling").c_str()), 0);
+  EXPECT_EQ(fs.create_directories(dir.file("PLAIN")), code::kPathNotFound);
+  EXPECT_EQ(fs.create_directories(dir.file("PLAIN") + "/below"), code::kPathNotFound);
+  EXPECT_EQ(fs.create_directories(dir.file("dangling")), code::kPathNotFound);
+}
+
+TEST_F(PosixFileSystemTest, EveryPathToADirectoryHasTheSameCanonicalPath) {
+  std::filesystem::create_directories(dir.file("Family/Tree"));
+  ASSERT_EQ(::symlink("Family/Tree", dir.file("link").c_str()), 0);
+  const std::string expected = std::filesystem::canonical(dir.file("Family/Tree")).string();
+  for (const std::string& path : {dir.file("Family/Tree"), dir.data_directory() + "FAMILY\\tree\\",
+                                  dir.file("link"), dir.file("Family/./Tree/../Tree")}) {
+    std::string canonical;
+    ASSERT_EQ(fs.canonical_path(path, &canonical), 0) << path;
+    EXPECT_EQ(canonical, expected) << path;
+  }
+  std::string canonical = "untouched";
+  EXPECT_EQ(fs.canonical_path(dir.file("missing"), &canonical), code::kFileNotFound);
+  EXPECT_EQ(fs.canonical_path(dir.file("gone/below"), &canonical), code::kPathNotFound);
+  EXPECT_EQ(canonical, "untouched");
+}
+
 }  // namespace
 }  // namespace plaxel

@@ -130,6 +130,17 @@ class Win32File : public File {
     return 0;
   }
 
+  int truncate(std::uint64_t length) override {
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(handle_, &size)) return failure_code_for_win32_error(GetLastError(), false);
+    if (length >= static_cast<std::uint64_t>(size.QuadPart)) return 0;
+    FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
+    if (!SetFileInformationByHandle(handle_, FileEndOfFileInfo, &end, sizeof end))
+      return failure_code_for_win32_error(GetLastError(), false);
+    return 0;
+  }
+
  private:
   HANDLE handle_;
   bool writable_;
@@ -298,6 +309,90 @@ int Win32FileSystem::open(const std::string& path, OpenMode mode, std::unique_pt
     }
   }
   *file = std::make_unique<Win32File>(handle, writing);
+  return 0;
+}
+
+namespace {
+
+// Where the names of `path` begin that may be missing: after its root ("C:\",
+// "\\server\share\", "\\?\C:\", "\\?\UNC\server\share\"), or at 0 for a
+// path relative to the current directory.
+std::size_t after_root(const std::wstring& path) {
+  auto after_names = [&](std::size_t from, int names) {
+    for (; names > 0 && from < path.size(); --names) {
+      std::size_t separator = path.find_first_of(L"\\/", from);
+      from = separator == std::wstring::npos ? path.size() : separator + 1;
+    }
+    return from;
+  };
+  if (path.starts_with(L"\\\\?\\UNC\\")) return after_names(8, 2);
+  if (path.starts_with(L"\\\\?\\")) return after_names(4, 1);
+  if (path.starts_with(L"\\\\")) return after_names(2, 2);
+  if (path.size() >= 2 && path[1] == L':') {
+    return path.size() >= 3 && (path[2] == L'\\' || path[2] == L'/') ? 3 : 2;
+  }
+  return path.starts_with(L"\\") || path.starts_with(L"/") ? 1 : 0;
+}
+
+}  // namespace
+
+int Win32FileSystem::create_directories(const std::string& path) {
+  std::wstring wide;
+  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
+    return code::kBadFileName;
+  const std::wstring host = win32_host_path(wide);
+  // Each directory from the top down: what is there is kept, what is
+  // missing is made.
+  std::size_t end = after_root(host);
+  while (end < host.size()) {
+    std::size_t separator = host.find_first_of(L"\\/", end);
+    end = separator == std::wstring::npos ? host.size() : separator;
+    const std::wstring prefix = host.substr(0, end);
+    ++end;
+    if (prefix.empty() || prefix.back() == L'\\' || prefix.back() == L'/') continue;
+    const int kind = look_at(prefix);
+    if (kind == kDirectory) continue;
+    if (kind != kNothing) return kind >= 0 ? kind : code::kPathNotFound;
+    if (!CreateDirectoryW(prefix.c_str(), nullptr)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_ALREADY_EXISTS && look_at(prefix) == kDirectory) continue;
+      if (error == ERROR_ALREADY_EXISTS) return code::kPathNotFound;
+      return failure_code_for_win32_error(error, true);
+    }
+  }
+  return 0;
+}
+
+int Win32FileSystem::canonical_path(const std::string& path, std::string* canonical) {
+  std::wstring wide;
+  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
+    return code::kBadFileName;
+  const std::wstring host = win32_host_path(wide);
+  // Opened for no access at all, directories too: that changes nothing.
+  HANDLE handle =
+      CreateFileW(host.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return failure_code_for_win32_error(GetLastError(), true);
+  std::wstring name(MAX_PATH, L'\0');
+  DWORD length = 0;
+  for (;;) {
+    length = GetFinalPathNameByHandleW(handle, name.data(), static_cast<DWORD>(name.size()),
+                                       FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (length == 0 || length < name.size()) break;
+    name.resize(length + 1);
+  }
+  const DWORD error = GetLastError();
+  CloseHandle(handle);
+  if (length == 0) return failure_code_for_win32_error(error, true);
+  name.resize(length);
+  // The name as it is typed: without the prefix that lifts the length limit.
+  if (name.starts_with(L"\\\\?\\UNC\\")) {
+    name = L"\\\\" + name.substr(8);
+  } else if (name.starts_with(L"\\\\?\\")) {
+    name = name.substr(4);
+  }
+  while (name.size() > 3 && (name.back() == L'\\' || name.back() == L'/')) name.pop_back();
+  *canonical = utf16_to_utf8(name);
   return 0;
 }
 

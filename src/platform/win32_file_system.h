@@ -17,8 +17,11 @@
 // check_writable opens an existing file for reading and writing and lets it
 // go at once (Windows has no other way to ask its access list); for a
 // missing file it asks that the directory exists and that its disk is not
-// read-only. GetLastError values become failure codes in
-// failure_code_for_win32_error alone.
+// read-only. Directories are made with CreateDirectoryW and the access the
+// folder above passes on (under %LOCALAPPDATA%, the user's alone); the
+// canonical path is GetFinalPathNameByHandleW's, without the "\\?\" prefix.
+// GetLastError values become failure codes in failure_code_for_win32_error
+// alone.
 #ifndef PLAXEL_PLATFORM_WIN32_FILE_SYSTEM_H_
 #define PLAXEL_PLATFORM_WIN32_FILE_SYSTEM_H_
 
@@ -44,6 +47,8 @@ class Win32FileSystem : public FileSystem {
  public:
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   int check_writable(const std::string& path) override;
+  int create_directories(const std::string& path) override;
+  int canonical_path(const std::string& path, std::string* canonical) override;
 };
 
 }  // namespace plaxel

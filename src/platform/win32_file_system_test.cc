@@ -309,6 +309,50 @@ TEST_F(Win32FileSystemTest, CheckWritableAnswersAsOpenWouldAndChangesNothing) {
   SetFileAttributesW(fixed.c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST_F(Win32FileSystemTest, TruncateCutsTheFileAndNeverLengthensIt) {
+  dir.write("F.DAT", "0123456789");
+  ASSERT_EQ(open(dir.data_directory() + "F.DAT", OpenMode::kReadWrite), 0);
+  ASSERT_EQ(file->truncate(4), 0);
+  EXPECT_EQ(read_all(dir.file("F.DAT")), "0123");
+  ASSERT_EQ(file->truncate(40), 0);
+  EXPECT_EQ(read_all(dir.file("F.DAT")), "0123");
+  // A file opened for reading only is not cut.
+  std::unique_ptr<File> reader;
+  ASSERT_EQ(fs.open(dir.file("F.DAT"), OpenMode::kReadOnly, &reader), 0);
+  EXPECT_NE(reader->truncate(1), 0);
+  EXPECT_EQ(read_all(dir.file("F.DAT")), "0123");
+}
+
+TEST_F(Win32FileSystemTest, CreateDirectoriesMakesWhatIsMissingAndKeepsWhatIsThere) {
+  const std::string deep = dir.data_directory() + "state\\plaxel\\db";
+  ASSERT_EQ(fs.create_directories(deep), 0);
+  EXPECT_TRUE(std::filesystem::is_directory(dir.file("state/plaxel/db")));
+  dir.write("state/plaxel/db/kept", "kept");
+  EXPECT_EQ(fs.create_directories(deep + "\\"), 0);
+  EXPECT_EQ(dir.read("state/plaxel/db/kept"), "kept");
+  EXPECT_EQ(fs.create_directories(dir.file("state/plaxel/db/kept")), code::kPathNotFound);
+  EXPECT_EQ(fs.create_directories(dir.file("state/plaxel/db/kept/below")), code::kPathNotFound);
+}
+
+TEST_F(Win32FileSystemTest, EveryPathToADirectoryHasTheSameCanonicalPath) {
+  std::filesystem::create_directories(dir.file("Family/Tree"));
+  std::string expected;
+  ASSERT_EQ(fs.canonical_path(dir.file("Family/Tree"), &expected), 0);
+  EXPECT_EQ(expected.substr(1, 2), ":\\");
+  EXPECT_NE(expected.back(), '\\');
+  EXPECT_EQ(expected.substr(expected.size() - 12), "\\Family\\Tree");
+  for (const std::string& path : {dir.data_directory() + "FAMILY\\tree\\",
+                                  dir.file("Family/./Tree/../Tree"), dir.file("family/TREE")}) {
+    std::string canonical;
+    ASSERT_EQ(fs.canonical_path(path, &canonical), 0) << path;
+    EXPECT_EQ(canonical, expected) << path;
+  }
+  std::string canonical = "untouched";
+  EXPECT_EQ(fs.canonical_path(dir.file("missing"), &canonical), code::kFileNotFound);
+  EXPECT_EQ(fs.canonical_path(dir.file("gone/below"), &canonical), code::kPathNotFound);
+  EXPECT_EQ(canonical, "untouched");
+}
+
 TEST(Win32FailureCodeTest, WindowsErrorsBecomeFailureCodes) {
   struct Case {
     DWORD error;

@@ -26,6 +26,9 @@ PLAXEL_SAMPLE_BIN=${2:-}
 E2E_TIMEOUT=${E2E_TIMEOUT:-10}
 E2E_PROMPT='e2e$'
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/plaxel-e2e.XXXXXX")
+# Repairs keep their undo logs here, never in the state folder of whoever
+# runs the tests; the tmux server hands it on to the program.
+export PLAXEL_STATE_DIR="$E2E_DIR/state"
 E2E_SOCKET="plaxel-e2e-$$-$RANDOM"
 E2E_SOCKET_PATH="${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$E2E_SOCKET"
 E2E_STARTED=0

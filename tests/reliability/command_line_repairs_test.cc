@@ -19,6 +19,7 @@
 #include "testing/reliability_support.h"
 #include "testing/scripted_backend.h"
 #include "testing/scripted_questions.h"
+#include "testing/test_state_directory.h"
 #include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_db/place_listing.h"
 #include "tools/plaxel_sample/sample_database.h"
@@ -239,7 +240,8 @@ TEST(CommandLineRepairsTest, RandomRequestsLeaveTheFilesAsTheDialogueLeavesThem)
       shown.push_back(joined(request.args));
       ScriptedQuestions questions([&] { return maker.draw_answer(); });
       std::ostringstream out, err;
-      const int status = run_database_tool(request.args, command_line, out, err, questions);
+      const int status = run_database_tool(request.args, command_line, out, err, questions,
+                                           test_state_directory());
       ASSERT_TRUE(status == kToolOk || status == kToolRefused) << shown.back() << "\n" << err.str();
       if (status == kToolRefused) {
         // Only a county request whose city or state is missing is refused.
@@ -300,7 +302,8 @@ TEST(CommandLineRepairsTest, TwentyFivePairsAreThreeDialogueRunsOfTenTenAndFive)
   args.insert(args.end(), lines.begin(), lines.end());
   std::ostringstream out, err;
   ScriptedQuestions none;
-  ASSERT_EQ(run_database_tool(args, command_line, out, err, none), kToolOk) << err.str();
+  ASSERT_EQ(run_database_tool(args, command_line, out, err, none, test_state_directory()), kToolOk)
+      << err.str();
   // 18 pairs name words that are not there, each reported once.
   const std::string reported = err.str();
   EXPECT_EQ(std::count(reported.begin(), reported.end(), '\n'), 18) << reported;

@@ -4,13 +4,16 @@
 #include <span>
 
 #include "platform/failure.h"
+#include "platform/state_directory.h"
 #include "plaxel_version.h"
 #include "tools/plaxel_db/database_check.h"
 #include "tools/plaxel_db/database_diff.h"
 #include "tools/plaxel_db/database_snapshot.h"
 #include "tools/plaxel_db/place_listing.h"
+#include "tools/plaxel_db/repair_history.h"
 #include "tools/plaxel_db/repair_request.h"
 #include "tools/plaxel_db/repair_runner.h"
+#include "tools/plaxel_db/repair_undo.h"
 #include "tools/plaxel_db/shell_words.h"
 #include "tools/plaxel_db/terminal_question.h"
 #include "tools/plaxel_db/word_listing.h"
@@ -27,15 +30,18 @@ const char kHelp[] =
     "       plaxel-db diff OLD_DIR NEW_DIR\n"
     "       plaxel-db words DIR [--used]\n"
     "       plaxel-db move DIR FROM,TO PAIR... [--exclude EVENTS] [--dry-run]\n"
+    "                 [--no-undo]\n"
     "       plaxel-db county DIR CITY COUNTY STATE --level 2|3\n"
-    "                 [--policy bypass|overwrite|ask] [--dry-run]\n"
-    "       plaxel-db apply DIR FILE [--dry-run]\n"
+    "                 [--policy bypass|overwrite|ask] [--dry-run] [--no-undo]\n"
+    "       plaxel-db apply DIR FILE [--dry-run] [--no-undo]\n"
+    "       plaxel-db history DIR\n"
+    "       plaxel-db undo DIR [--dry-run]\n"
     "       plaxel-db --help | --version\n"
     "\n"
     "Shows, checks, compares and repairs the places of a PAF database in the\n"
     "directory DIR (the one that holds INDIV2.DAT, MARR2.DAT and NAME2.DAT).\n"
-    "places, check, diff and words open the files for reading only and write\n"
-    "nothing. A database that another program holds for writing, as plaxel\n"
+    "places, check, diff, words and history open the files for reading only\n"
+    "and write nothing. A database that another program holds for writing, as plaxel\n"
     "does while it repairs one, is not read: the command says so and ends\n"
     "with status 2.\n"
     "\n"
@@ -93,7 +99,10 @@ const char kHelp[] =
     "and the words it adds, as diff does, and diff's count of changed places.\n"
     "With --dry-run it prints the same and writes nothing: no byte and no\n"
     "modification time of any file changes (the words it would add are marked\n"
-    "\"(would be added)\"). Copy the database first all the same.\n"
+    "\"(would be added)\"). Each request of a real run is recorded, so that\n"
+    "undo can take it back (see history below); where no record can be kept\n"
+    "the repair is refused, unless --no-undo lets it run without one. Copy\n"
+    "the database first all the same.\n"
     "\n"
     "  move     moves words from level FROM to level TO (1 to 4; the same\n"
     "           level twice renames where the word stands). Each PAIR is one\n"
@@ -132,12 +141,31 @@ const char kHelp[] =
     "whose word to enter or county is empty or blank, and one whose new words\n"
     "would take name numbers that places already hold (see check).\n"
     "\n"
+    "Every repair, of plaxel as of plaxel-db, is recorded so that it can be\n"
+    "taken back, in $PLAXEL_STATE_DIR, or else $XDG_STATE_HOME/plaxel, or else\n"
+    "~/.local/state/plaxel: a folder per database, never the database's own.\n"
+    "\n"
+    "  history  the repairs recorded for the database, newest first, one line\n"
+    "           each, separated by tabs: number, time, program, the request,\n"
+    "           records changed per file, words added, and complete,\n"
+    "           interrupted or undone.\n"
+    "             plaxel-db history sample\n"
+    "  undo     takes back the newest repair not undone yet, interrupted ones\n"
+    "           too, byte for byte, and cuts the words it added off NAME2.DAT.\n"
+    "           Refused, with nothing changed, when a record the repair wrote\n"
+    "           has changed since (undo the newer repairs first). A stopped\n"
+    "           undo is finished by the next one. --dry-run shows what it would\n"
+    "           put back, as diff does, and writes nothing.\n"
+    "             plaxel-db undo sample --dry-run\n"
+    "\n"
     "Exit status: 0 done (check: sound; a repair also when nothing matched);\n"
-    "1 check found a fault, or a repair was refused while running (the reason\n"
+    "1 check found a fault, undo was refused (nothing to undo, or the database\n"
+    "changed since), or a repair was refused while running (the reason\n"
     "on standard error; nothing of that request was written, earlier lines of\n"
     "a list stay done); 2 before any write: the command line or a line of the\n"
     "list is wrong, a file cannot be read or written, the database is in use,\n"
-    "or the output could not be written. A failure in the middle of a pass\n"
+    "no undo record can be kept (without --no-undo), or the output could not\n"
+    "be written. A failure in the middle of a pass\n"
     "says where it stopped (status 2);\n"
     "an interrupted county query ends with 128 + the signal's number.\n";
 
@@ -188,6 +216,7 @@ struct Command {
   bool all = false;
   bool used = false;
   bool dry_run = false;
+  bool no_undo = false;
   bool help = false;
   bool version = false;
   RepairRequest request;  // move and county
@@ -204,6 +233,8 @@ std::string parse_repair_command(const std::vector<std::string>& args, Command& 
     if (arg == "--") options_end = true;
     if (!options_end && arg == "--dry-run") {
       command.dry_run = true;
+    } else if (!options_end && arg == "--no-undo") {
+      command.no_undo = true;
     } else {
       words.push_back(arg);
     }
@@ -249,6 +280,8 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
       command.all = true;
     } else if (arg == "--used") {
       command.used = true;
+    } else if (arg == "--dry-run") {
+      command.dry_run = true;
     } else if (arg.size() > 1 && arg[0] == '-') {
       return "unknown option " + arg;
     } else {
@@ -256,7 +289,8 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
     }
   }
   std::size_t wanted;
-  if (command.name == "places" || command.name == "check" || command.name == "words") {
+  if (command.name == "places" || command.name == "check" || command.name == "words" ||
+      command.name == "history" || command.name == "undo") {
     wanted = 1;
   } else if (command.name == "diff") {
     wanted = 2;
@@ -267,6 +301,7 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
   }
   if (command.all && command.name != "places") return "--all belongs to places only";
   if (command.used && command.name != "words") return "--used belongs to words only";
+  if (command.dry_run && command.name != "undo") return "--dry-run belongs to the repairs and undo";
   if (command.operands.size() != wanted)
     return command.name + " takes " + (wanted == 1 ? "one directory" : "two directories");
   return {};
@@ -301,7 +336,8 @@ bool read_repair_list(const std::string& path, std::vector<ListedRepair>* repair
     }
     if (mistake.empty()) {
       for (const std::string& word : words) {
-        if (word == "--dry-run") mistake = "--dry-run belongs to apply, not to a line";
+        if (word == "--dry-run" || word == "--no-undo")
+          mistake = word + " belongs to apply, not to a line";
       }
     }
     if (mistake.empty()) {
@@ -326,7 +362,7 @@ bool read_repair_list(const std::string& path, std::vector<ListedRepair>* repair
 }
 
 int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::ostream& err,
-                QuestionSource& questions) {
+                QuestionSource& questions, const std::string& state_directory) {
   std::vector<ListedRepair> repairs;
   const bool listed = command.name == "apply";
   if (listed) {
@@ -334,7 +370,8 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
   } else {
     repairs.push_back({0, {}, command.request});
   }
-  RepairRunner runner(fs, command.operands[0], command.dry_run, questions, out, err);
+  RepairRunner runner(fs, command.operands[0], command.dry_run, questions, out, err,
+                      UndoLogging{state_directory, !command.no_undo});
   try {
     if (int status = runner.open()) return status;
     for (const ListedRepair& repair : repairs) {
@@ -364,6 +401,26 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
   }
 }
 
+int write_history_of(FileSystem& fs, const std::string& state_directory,
+                     const std::string& directory, std::ostream& out, std::ostream& err) {
+  std::vector<RecordedRepair> repairs;
+  if (state_directory.empty()) {
+    err << kProgram << ": no state folder to find the repairs in: set PLAXEL_STATE_DIR or HOME\n";
+    return kToolError;
+  }
+  if (int code = read_recorded_repairs(fs, state_directory, directory, &repairs)) {
+    err << kProgram << ": cannot read the repairs recorded for " << directory << " (failure "
+        << code << ")\n";
+    return kToolError;
+  }
+  if (repairs.empty()) {
+    out << "No repairs are recorded for " << directory << ".\n";
+    return kToolOk;
+  }
+  write_history(out, repairs);
+  return kToolOk;
+}
+
 }  // namespace
 
 const char* database_tool_help() { return kHelp; }
@@ -371,11 +428,23 @@ const char* database_tool_help() { return kHelp; }
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err) {
   TerminalQuestions terminal;
-  return run_database_tool(args, fs, out, err, terminal);
+  return run_database_tool(args, fs, out, err, terminal, state_directory_from_environment());
 }
 
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, QuestionSource& questions) {
+  return run_database_tool(args, fs, out, err, questions, state_directory_from_environment());
+}
+
+int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                      std::ostream& err, const std::string& state_directory) {
+  TerminalQuestions terminal;
+  return run_database_tool(args, fs, out, err, terminal, state_directory);
+}
+
+int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                      std::ostream& err, QuestionSource& questions,
+                      const std::string& state_directory) {
   Command command;
   std::string mistake = parse(args, command);
   if (!mistake.empty()) {
@@ -391,7 +460,11 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
     return kToolOk;
   }
   if (is_repair(command.name) || command.name == "apply")
-    return run_repairs(command, fs, out, err, questions);
+    return run_repairs(command, fs, out, err, questions, state_directory);
+  if (command.name == "undo")
+    return undo_newest_repair(fs, state_directory, command.operands[0], command.dry_run, out, err);
+  if (command.name == "history")
+    return write_history_of(fs, state_directory, command.operands[0], out, err);
   std::string reading;  // the directory being read, for the message
   try {
     reading = command.operands[0];

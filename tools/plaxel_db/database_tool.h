@@ -1,5 +1,6 @@
-// The plaxel-db program: sees, checks and compares databases, and repairs
-// them from the command line with the dialogue's own passes.
+// The plaxel-db program: sees, checks and compares databases, repairs them
+// from the command line with the dialogue's own passes, lists the repairs
+// recorded for one and undoes them.
 //
 //   plaxel-db places [--all] DIR
 //   plaxel-db check DIR
@@ -8,13 +9,15 @@
 //   plaxel-db move DIR FROM,TO PAIR... [--exclude EVENTS] [--dry-run]
 //   plaxel-db county DIR CITY COUNTY STATE --level 2|3 [--policy P] [--dry-run]
 //   plaxel-db apply DIR FILE [--dry-run]
+//   plaxel-db history DIR
+//   plaxel-db undo DIR [--dry-run]
 //   plaxel-db --help
 //   plaxel-db --version
 //
 // The reading commands open every file for reading only, under the shared
 // lock (OpenMode::kReadShared), so a database that another program holds for
-// writing is refused, not read half repaired; the repairs hold it as plaxel
-// does (see repair_runner.h). This is the program's one trap: a Failure ends
+// writing is refused, not read half repaired; the repairs and undo hold it
+// as plaxel does (see repair_runner.h, repair_undo.h). This is the program's one trap: a Failure ends
 // the command with a one-line message on `err` that names the directory or
 // file (and, in a pass, the record).
 #ifndef PLAXEL_TOOLS_PLAXEL_DB_DATABASE_TOOL_H_
@@ -44,6 +47,13 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
 // As above, asking the county query through `questions`.
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, QuestionSource& questions);
+// As above, with the repairs' undo logs under `state_directory` instead of
+// the state folder of the program's environment (platform/state_directory.h).
+int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                      std::ostream& err, const std::string& state_directory);
+int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
+                      std::ostream& err, QuestionSource& questions,
+                      const std::string& state_directory);
 
 // The text of --help.
 const char* database_tool_help();

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,6 +82,17 @@ class PlaxelDbProgramTest : public ::testing::Test {
   // to run.
   void SetUp() override {
     if (!built("plaxel-db")) GTEST_SKIP() << tool_path("plaxel-db") << " is not built";
+    // The programs started here keep their repairs' undo logs in the
+    // scratch folder, not in the state folder of whoever runs the tests.
+    if (const char* was = std::getenv("PLAXEL_STATE_DIR")) state_before_ = was;
+    ::setenv("PLAXEL_STATE_DIR", scratch_.file("state").c_str(), 1);
+  }
+  void TearDown() override {
+    if (state_before_) {
+      ::setenv("PLAXEL_STATE_DIR", state_before_->c_str(), 1);
+    } else {
+      ::unsetenv("PLAXEL_STATE_DIR");
+    }
   }
   static bool built(const std::string& name) {
     return ::access(tool_path(name).c_str(), X_OK) == 0;
@@ -88,6 +100,7 @@ class PlaxelDbProgramTest : public ::testing::Test {
   ToolRun db(const std::string& args) { return run_tool(scratch_, "plaxel-db", args); }
   ScopedTempDir scratch_;
   ScopedTempDir data_;
+  std::optional<std::string> state_before_;
 };
 
 TEST_F(PlaxelDbProgramTest, HelpAndMistakesAndUnreadableDirectories) {

@@ -16,6 +16,7 @@
 #include "testing/faulty_file_system.h"
 #include "testing/recording_file_system.h"
 #include "testing/scoped_temp_dir.h"
+#include "testing/test_state_directory.h"
 
 namespace plaxel {
 namespace {
@@ -28,7 +29,7 @@ struct Outcome {
 
 Outcome run(FileSystem& fs, const std::vector<std::string>& args) {
   std::ostringstream out, err;
-  int status = run_database_tool(args, fs, out, err);
+  int status = run_database_tool(args, fs, out, err, test_state_directory());
   return {status, out.str(), err.str()};
 }
 

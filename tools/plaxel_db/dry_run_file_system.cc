@@ -79,6 +79,28 @@ class OverlayFile : public File {
 
   int sync() override { return 0; }
 
+  int truncate(std::uint64_t length) override {
+    if (!writable_) return code::kBadFileNumber;
+    if (length >= o_->length) return 0;
+    // The page the cut falls in keeps its bytes before the cut; every page
+    // after it goes, and the file below ends there.
+    if (length % kPage != 0) {
+      const std::uint64_t page = length / kPage;
+      auto it = o_->pages.find(page);
+      if (it == o_->pages.end()) {
+        std::vector<std::uint8_t> bytes(kPage, 0);
+        if (int result = read_below(page * kPage, (page + 1) * kPage, bytes.data())) return result;
+        it = o_->pages.emplace(page, std::move(bytes)).first;
+      }
+      std::fill(it->second.begin() + static_cast<std::ptrdiff_t>(length % kPage),
+                it->second.end(), 0);
+    }
+    o_->pages.erase(o_->pages.lower_bound((length + kPage - 1) / kPage), o_->pages.end());
+    o_->below_end = std::min(o_->below_end, length);
+    o_->length = length;
+    return 0;
+  }
+
  private:
   // Bytes [from, to) of one page, as the file shows them now.
   int read_page_part(std::uint64_t page, std::uint64_t from, std::uint64_t to, std::uint8_t* out) {
@@ -93,8 +115,9 @@ class OverlayFile : public File {
   // Bytes [from, to) of the file below; zeros where it has none.
   int read_below(std::uint64_t from, std::uint64_t to, std::uint8_t* out) {
     std::size_t got = 0;
-    if (o_->below) {
-      if (int result = o_->below->read_at(from, out, to - from, &got)) return result;
+    if (o_->below && from < o_->below_end) {
+      const std::uint64_t until = std::min(to, o_->below_end);
+      if (int result = o_->below->read_at(from, out, until - from, &got)) return result;
     }
     std::fill(out + got, out + (to - from), 0);
     return 0;
@@ -123,6 +146,11 @@ int DryRunFileSystem::open(const std::string& path, OpenMode mode, std::unique_p
   }
   *file = std::make_unique<OverlayFile>(it->second, mode == OpenMode::kReadWrite);
   return 0;
+}
+
+int DryRunFileSystem::create_directories(const std::string& path) {
+  std::string there;
+  return base_.canonical_path(path, &there) == 0 ? 0 : code::kPathFileAccess;
 }
 
 std::size_t DryRunFileSystem::held_bytes() const {

@@ -35,6 +35,13 @@ class DryRunFileSystem : public FileSystem {
   int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
   // Asks the file system below: a dry run tells what the real run would meet.
   int check_writable(const std::string& path) override { return base_.check_writable(path); }
+  // Makes no directory: 0 when the file system below has one there, 75
+  // otherwise.
+  int create_directories(const std::string& path) override;
+  // The file system below's.
+  int canonical_path(const std::string& path, std::string* canonical) override {
+    return base_.canonical_path(path, canonical);
+  }
 
   // Bytes held in memory for written files, for tests of what a dry run
   // costs.
@@ -45,6 +52,9 @@ class DryRunFileSystem : public FileSystem {
   struct Overlay {
     std::unique_ptr<File> below;
     std::uint64_t length = 0;
+    // Where the file below counts as ended: past this (after a truncation)
+    // it reads as zeros.
+    std::uint64_t below_end = UINT64_MAX;
     std::map<std::uint64_t, std::vector<std::uint8_t>> pages;  // by page number
   };
 

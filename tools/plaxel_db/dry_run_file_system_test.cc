@@ -30,8 +30,8 @@ std::string read_all(File& file) {
   return bytes;
 }
 
-// Every write lands in memory, reads of any open see it, and the file below
-// keeps its bytes; the model is a second copy written for real.
+// Every write and cut lands in memory, reads of any open see it, and the file
+// below keeps its bytes; the model is a second copy written for real.
 TEST(DryRunFileSystemTest, RandomWritesReadBackAsOnTheDiskWhileTheDiskKeepsItsBytes) {
   std::mt19937 rng(99);
   for (int round = 0; round < 40; ++round) {
@@ -52,7 +52,13 @@ TEST(DryRunFileSystemTest, RandomWritesReadBackAsOnTheDiskWhileTheDiskKeepsItsBy
       const std::uint64_t offset = rng() % (length + 700);
       std::string bytes(1 + rng() % 1200, '\0');
       for (char& c : bytes) c = static_cast<char>(rng());
-      if (rng() % 2) {
+      if (rng() % 6 == 0) {
+        // A cut, after which the bytes below it must not show through.
+        const std::uint64_t cut = rng() % (length + 1);
+        ASSERT_EQ(a->truncate(cut), 0);
+        ASSERT_EQ(m->truncate(cut), 0);
+        bytes.clear();
+      } else if (rng() % 2) {
         ASSERT_EQ(a->write_at(offset, bytes.data(), bytes.size()), 0);
       } else {
         // A write of what is there already, as a pass writes an unchanged
@@ -63,7 +69,9 @@ TEST(DryRunFileSystemTest, RandomWritesReadBackAsOnTheDiskWhileTheDiskKeepsItsBy
         if (rng() % 2) bytes = before.substr(0, got) + bytes.substr(got);
         ASSERT_EQ(a->overwrite_at(offset, bytes.data(), bytes.size(), before.data(), got), 0);
       }
-      ASSERT_EQ(m->write_at(offset, bytes.data(), bytes.size()), 0);
+      if (!bytes.empty()) {
+        ASSERT_EQ(m->write_at(offset, bytes.data(), bytes.size()), 0);
+      }
       // A second open, in the other letter case, sees the same bytes.
       std::unique_ptr<File> b = open_or_fail(dry, "d/f.dat", OpenMode::kReadOnly);
       ASSERT_EQ(read_all(*b), read_all(*m));

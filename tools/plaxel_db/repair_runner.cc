@@ -1,6 +1,7 @@
 #include "tools/plaxel_db/repair_runner.h"
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "county/county_dialogue.h"
@@ -8,6 +9,8 @@
 #include "database/level_scan.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
+#include "database/repair_log.h"
+#include "flow/request_line.h"
 #include "move/move_names.h"
 #include "move/move_pass.h"
 #include "platform/cp437.h"
@@ -104,8 +107,16 @@ struct RepairRunner::Resolved {
   std::string dropped;           // the lines that tell the pairs dropped
 };
 
+// The request in one line, as its log records it.
+std::string request_line(const RepairRequest& request) {
+  if (request.kind == RepairRequest::Kind::kCounty) return county_request_line(request.county);
+  return move_request_line(request.from_level, request.to_level, request.pairs,
+                           request.exclusions);
+}
+
 RepairRunner::RepairRunner(FileSystem& fs, std::string directory, bool dry_run,
-                           QuestionSource& questions, std::ostream& out, std::ostream& err)
+                           QuestionSource& questions, std::ostream& out, std::ostream& err,
+                           UndoLogging logging)
     : disk_(fs),
       dry_(dry_run ? std::make_unique<DryRunFileSystem>(fs, kDryRunReading) : nullptr),
       directory_(std::move(directory)),
@@ -113,6 +124,7 @@ RepairRunner::RepairRunner(FileSystem& fs, std::string directory, bool dry_run,
       questions_(questions),
       out_(out),
       err_(err),
+      logging_(std::move(logging)),
       db_(dry_ ? *dry_ : fs) {
   db_.file1.set_listener(&recorder_);
 }
@@ -297,12 +309,29 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   Resolved resolved;
   if (!resolve(request, where, &resolved)) return kToolRefused;
   if (int refused = check_held_numbers(resolved, where)) return refused;
+
+  // One log for the whole request, however many tens of pairs it runs; a
+  // dry run keeps none.
+  std::optional<RepairLog> log;
+  if (!dry_run_) {
+    log.emplace(db_, logging_.state_directory, "plaxel-db", request_line(request));
+    if (!log->started() && logging_.required) {
+      err_ << "plaxel-db: " << where << "no undo log can be kept for this repair ("
+           << (logging_.state_directory.empty()
+                   ? std::string("no state folder: set PLAXEL_STATE_DIR or HOME")
+                   : logging_.state_directory + ": " + code_text(log->start_failure()))
+           << "); nothing has been changed. Give --no-undo to repair without one.\n";
+      return kToolError;
+    }
+  }
   // Told only of a request that goes on: a refused one changes nothing.
   err_ << resolved.dropped;
 
   recorder_.clear();
   std::vector<AddedName> added;
   carry_out(request, question.get(), &added);
+  // On the disk before the summary says the repair is done.
+  if (log) log->complete();
 
   DatabaseSnapshot after;
   after.names = read_names(db_.fs, db_.path_of(kNameFileName), stmt::kRepairReportNames);

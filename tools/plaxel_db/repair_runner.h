@@ -11,7 +11,9 @@
 // any byte of it is written.
 //
 // A dry run does all of it over a DryRunFileSystem: the same passes, the same
-// report, nothing written.
+// report, nothing written. A real run keeps the undo log of each request
+// (database/repair_log.h), from before its first write to before its
+// report's summary, so that `plaxel-db undo` can take it back.
 #ifndef PLAXEL_TOOLS_PLAXEL_DB_REPAIR_RUNNER_H_
 #define PLAXEL_TOOLS_PLAXEL_DB_REPAIR_RUNNER_H_
 
@@ -44,6 +46,12 @@ inline constexpr int kRepairConsoleKey = 7400;
 // database_tool.h).
 inline constexpr int kToolRefused = 1;
 
+// Where the repairs keep their undo logs.
+struct UndoLogging {
+  std::string state_directory;  // the state folder; empty when there is none
+  bool required = true;         // false (--no-undo): a repair may go without one
+};
+
 // Where the county query of `--policy ask` is asked.
 class QuestionSource {
  public:
@@ -68,9 +76,10 @@ class QuietBackend : public ConsoleBackend {
 class RepairRunner {
  public:
   // Repairs the database in `directory` (as given, UTF-8) of `fs`; reports go
-  // to `out`, refusals and dropped pairs to `err`.
+  // to `out`, refusals and dropped pairs to `err`; undo logs as `logging`
+  // says.
   RepairRunner(FileSystem& fs, std::string directory, bool dry_run, QuestionSource& questions,
-               std::ostream& out, std::ostream& err);
+               std::ostream& out, std::ostream& err, UndoLogging logging);
 
   // Checks, before anything is written, that the database can be repaired:
   // its directory name fits the database's character set, every one of the
@@ -81,7 +90,8 @@ class RepairRunner {
 
   // Runs one request; its report goes to `out`. Returns 0, or kToolRefused
   // with the reason on `err` (after `where`, which names the request's line
-  // of a repair list) when the request is refused: then nothing of it has
+  // of a repair list) when the request is refused, or kToolError when its
+  // undo log cannot be started and one is required: then nothing of it has
   // been written. Failures of file access leave as Failure.
   int run(const RepairRequest& request, const std::string& where);
 
@@ -108,6 +118,7 @@ class RepairRunner {
   QuestionSource& questions_;
   std::ostream& out_;
   std::ostream& err_;
+  UndoLogging logging_;
   QuietBackend quiet_;
   ConsoleScreen console_{quiet_};
   PlaceChangeRecorder recorder_;

@@ -21,6 +21,7 @@
 #include "testing/memory_file_system.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_questions.h"
+#include "testing/test_state_directory.h"
 #include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_db/repair_report.h"
 #include "tools/plaxel_sample/sample_database.h"
@@ -38,7 +39,7 @@ struct Outcome {
 
 Outcome run(FileSystem& fs, const std::vector<std::string>& args, QuestionSource& questions) {
   std::ostringstream out, err;
-  int status = run_database_tool(args, fs, out, err, questions);
+  int status = run_database_tool(args, fs, out, err, questions, test_state_directory());
   return {status, out.str(), err.str()};
 }
 

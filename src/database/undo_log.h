@@ -1,0 +1,129 @@
+// The undo log of one repair (layout in undo_log_format.h): written ahead of
+// every record the repair changes, read back to list and undo repairs.
+#ifndef PLAXEL_DATABASE_UNDO_LOG_H_
+#define PLAXEL_DATABASE_UNDO_LOG_H_
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "database/record_file.h"
+#include "platform/file_system.h"
+
+namespace plaxel {
+
+namespace stmt {
+inline constexpr int kUndoLogAppend = 5120;  // an item written ahead of a record, or a mark
+inline constexpr int kUndoLogSync = 5160;    // the log forced onto the disk
+}  // namespace stmt
+
+// What the header of a log says.
+struct UndoHeader {
+  std::int64_t time = 0;  // seconds since 1970 UTC, when the repair began
+  std::string database;   // canonical path of the database directory
+  std::string program;    // "plaxel", "plaxel-db"
+  std::string request;    // the request in one line
+};
+
+// One record write of a repair.
+struct LoggedWrite {
+  std::string file;  // the file's name in upper case: "INDIV2.DAT"
+  long record = 0;
+  std::uint64_t old_length = 0;  // the file's length before, where `before` is short
+  std::string before;            // what the record held: fewer bytes where the file ended
+  std::string after;             // the whole record written
+
+  // True where the record ran past the end of the file.
+  bool ran_past_end() const { return before.size() < after.size(); }
+  std::uint64_t offset() const { return static_cast<std::uint64_t>(record - 1) * after.size(); }
+};
+
+struct UndoLogContents {
+  bool has_header = false;  // false: the log holds no repair (nothing was written)
+  UndoHeader header;
+  std::vector<LoggedWrite> writes;  // in the order they were made
+  bool complete = false;            // the pass ended
+  bool undo_begun = false;
+  long undo_writes = 0;  // with undo_begun: the writes it takes back, from the first
+  bool undone = false;
+  // Bytes of the items that were written whole; what follows was cut short.
+  std::uint64_t whole_length = 0;
+  // A whole item that makes no sense (an unknown kind, fields that do not
+  // fit): the log cannot be trusted from there on, and is read no further.
+  bool damaged = false;
+};
+
+// The CRC-32 of `bytes` (the polynomial of zip and PNG).
+std::uint32_t undo_crc32(std::span<const std::uint8_t> bytes);
+
+// Reads the items of a log's bytes.
+UndoLogContents parse_undo_log(std::span<const std::uint8_t> bytes);
+
+// One item, framed, as it is appended: the header, a write, an undo's
+// beginning (taking back the first `writes` writes), or a mark (C, U) with
+// no fields.
+std::string encode_undo_header(const UndoHeader& header);
+std::string encode_undo_write(std::string_view file, long record, std::uint64_t old_length,
+                              std::span<const std::uint8_t> before,
+                              std::span<const std::uint8_t> after);
+std::string encode_undo_begun(long writes);
+std::string encode_undo_mark(char kind);
+
+// Writes a repair's log ahead of its records: told of every record write,
+// it appends the record's old and new bytes before the write goes ahead,
+// and nothing for a record written back unchanged. The header goes in with
+// the first item, so a repair that writes nothing leaves the file empty
+// until complete().
+//
+// Items are appended at the log's end with one write each and not forced
+// onto the disk: a program that is killed leaves every item it wrote, and
+// complete() syncs once at the end. An append that fails takes itself back
+// and throws Failure with its code and stmt::kUndoLogAppend, so the record
+// it was for is not written.
+class UndoLogWriter : public WriteListener {
+ public:
+  // `file` is the log, open for writing; it must be empty.
+  UndoLogWriter(std::unique_ptr<File> file, UndoHeader header);
+
+  void before_write(const RecordFile& file, long record, std::span<const std::uint8_t> before,
+                    std::span<const std::uint8_t> after, std::uint64_t old_length) override;
+
+  // The repair's pass ended: appends the completion mark (after the header,
+  // if nothing was written before) and forces the log onto the disk
+  // (stmt::kUndoLogSync). Only the first call does anything.
+  void complete();
+
+  // Bytes appended so far.
+  std::uint64_t length() const { return length_; }
+  // Record writes logged so far.
+  long writes() const { return writes_; }
+
+ private:
+  // Empties the item buffer, and puts the header in when not yet written.
+  void start_items();
+  // Appends the buffer's items to the log with one write.
+  void append(const std::string& items);
+
+  std::unique_ptr<File> file_;
+  UndoHeader header_;
+  bool header_written_ = false;
+  bool completed_ = false;
+  std::uint64_t length_ = 0;
+  long writes_ = 0;
+  std::string item_;  // the items of one append, kept for its room
+  // The upper-case name of the file last heard from, by the path it had.
+  const RecordFile* named_file_ = nullptr;
+  std::string named_path_;
+  std::string name_;
+};
+
+// The last component of `path` (after the last slash or backslash), its
+// letters in upper case: the name a log gives a database file.
+std::string logged_file_name(std::string_view path);
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_DATABASE_UNDO_LOG_H_

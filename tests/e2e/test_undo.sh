@@ -1,0 +1,75 @@
+# A repair through the real terminal is recorded and taken back: the move
+# of USA from level 3 to level 4 as the new word "United States" on the
+# sample, then `plaxel-db history`, a dry run of `plaxel-db undo` that
+# changes nothing, and the undo, after which the three files are the
+# pristine ones byte for byte. The log is kept in the state folder, never in
+# the database's directory. Then the same repair with no state folder to be
+# had (no HOME, no PLAXEL_STATE_DIR): it runs as it always did, and leaves
+# no entry.
+source "$(dirname "$0")/lib.sh" "$@"
+source "$(dirname "$0")/repair_lib.sh"
+
+make_sample sample
+db=$E2E_DIR/sample
+old=$E2E_DIR/sample.pristine
+
+expect_only_the_database() {
+  local listed
+  listed=$(find "$db" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
+  [[ $listed == "INDIV2.DAT MARR2.DAT NAME2.DAT " ]] || e2e_fail "the directory holds: $listed"
+}
+
+expect_pristine() {
+  local name
+  for name in INDIV2.DAT MARR2.DAT NAME2.DAT; do
+    cmp -s "$old/$name" "$db/$name" || e2e_fail "$name is not as it was: $(cmp "$old/$name" "$db/$name")"
+  done
+}
+
+move_usa() {
+  start_at_menu sample
+  e2e_move_request 3,4 "USA,United States"
+  answer END
+  e2e_wait_row 12 "$ALL_DONE"
+  e2e_type q
+  e2e_wait_exit
+  [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after q"
+  e2e_stop
+}
+
+move_usa
+expect_only_the_database
+history=$("$PLAXEL_DB_BIN" history "$db")
+IFS=$'\t' read -r number _ program request changed words state <<<"$history"
+[[ $number == 1 && $program == plaxel && $request == 'move 3,4 "USA,United States"' &&
+  $changed == "NAME2.DAT 2, INDIV2.DAT 39, MARR2.DAT 17" && $words == "1 word added" &&
+  $state == complete ]] || e2e_fail "history: $history"
+logs=$(find "$PLAXEL_STATE_DIR" -name 'repair-*.log' | wc -l)
+((logs == 1)) || e2e_fail "$logs logs in the state folder, not 1"
+
+before=$(stat -c %Y.%s "$db"/*)
+shown=$("$PLAXEL_DB_BIN" undo "$db" --dry-run) || e2e_fail "undo --dry-run: status $?"
+[[ $(head -n 1 <<<"$shown") == "Undoing repair 1 (plaxel, "*': move 3,4 "USA,United States") would change:' ]] ||
+  e2e_fail "dry run: $(head -n 1 <<<"$shown")"
+grep -qx 'Words removed from NAME2.DAT: 1' <<<"$shown" || e2e_fail "dry run: $shown"
+[[ $(tail -n 1 <<<"$shown") == "Changed places: "*"; 57 in all" ]] || e2e_fail "dry run: $shown"
+[[ $(stat -c %Y.%s "$db"/*) == "$before" ]] || e2e_fail "the dry run changed a file"
+
+undone=$("$PLAXEL_DB_BIN" undo "$db") || e2e_fail "undo: status $?"
+[[ $undone == "Undid repair 1 (plaxel, "*': move 3,4 "USA,United States"): 2 records of NAME2.DAT, 39 of INDIV2.DAT and 17 of MARR2.DAT put back; 1 word removed.' ]] ||
+  e2e_fail "undo said: $undone"
+expect_pristine
+expect_only_the_database
+[[ $("$PLAXEL_DB_BIN" history "$db" | cut -f 7) == undone ]] || e2e_fail "not marked undone"
+status=0
+"$PLAXEL_DB_BIN" undo "$db" 2>"$E2E_DIR/err" || status=$?
+if ((status != 1)) || ! grep -q "nothing to undo" "$E2E_DIR/err"; then
+  e2e_fail "a second undo: status $status, $(cat "$E2E_DIR/err")"
+fi
+
+# Without a state folder the repair runs as before and is not recorded.
+E2E_ENV="-u HOME -u PLAXEL_STATE_DIR -u XDG_STATE_HOME" move_usa
+cmp -s "$old/INDIV2.DAT" "$db/INDIV2.DAT" && e2e_fail "the repair without a state folder did nothing"
+expect_only_the_database
+[[ $("$PLAXEL_DB_BIN" history "$db" | wc -l) == 1 ]] || e2e_fail "the repair without a log was recorded"
+echo "PASS"
