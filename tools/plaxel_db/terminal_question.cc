@@ -113,17 +113,8 @@ class ControllingTerminalQuestion : public TerminalQuestion {
 
 bool TerminalQuestion::replace(RecordFile& names, long existing_record,
                                const CountyRequest& request) {
-  const std::string existing =
-      cp437_to_utf8(NameTree(names).text_of(existing_record, stmt::kCountyReadExistingWord));
-  const bool marriage = ::strcasecmp(db_.pass.file_name.c_str(), kMarriageFileName) == 0;
-  const std::string place = std::string(marriage ? "MRIN " : "RIN ") +
-                            std::to_string(db_.pass.record - 1) + ": Place is now " +
-                            cp437_to_utf8(request.city_word) + ", " + existing + ", " +
-                            cp437_to_utf8(request.state_word) + "\n";
-  const std::string question = "Do you want to replace " + existing + " with " +
-                               cp437_to_utf8(request.county_word) + " ?  [Y/N] ";
   QuestionWait wait(fd_);
-  write_all(fd_, place + question);
+  write_all(fd_, replacement_question_text(names, existing_record, request, db_));
   for (;;) {
     const unsigned char key = wait.next_byte();
     if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {

@@ -32,6 +32,13 @@ class TerminalQuestion : public ReplacementQuestion {
   const Database& db_;
 };
 
+// The text the question writes: "RIN 12: Place is now CITY, WORD, STATE", a
+// line end and the dialogue's question, in UTF-8. WORD is the text of
+// `names` record `existing_record`; the record named is the one `db`'s
+// pass has in hand.
+std::string replacement_question_text(RecordFile& names, long existing_record,
+                                      const CountyRequest& request, const Database& db);
+
 // Opens the controlling terminal (/dev/tty) for each county repair that
 // asks, and closes it when the repair is done.
 class TerminalQuestions : public QuestionSource {

@@ -61,8 +61,9 @@ class QuestionWait {
   QuestionWait& operator=(const QuestionWait&) = delete;
 
   // The next key typed, as plaxel's console gives it; a control event,
-  // Ctrl+C or the end of the console ends the program instead.
-  std::string next_key() {
+  // Ctrl+C or the end of the console ends the program instead. Kept out of
+  // line: inlined, it makes GCC 12 warn falsely of overlapping copies.
+  [[gnu::noinline]] std::string next_key() {
     for (;;) {
       if (int signal_number = g_signal.load()) throw Failure::end_request(signal_number);
       HANDLE waits[2] = {input_, g_wake};
@@ -126,17 +127,8 @@ class ConsoleQuestion : public TerminalQuestion {
 
 bool TerminalQuestion::replace(RecordFile& names, long existing_record,
                                const CountyRequest& request) {
-  const std::string existing =
-      cp437_to_utf8(NameTree(names).text_of(existing_record, stmt::kCountyReadExistingWord));
-  const bool marriage = ::strcasecmp(db_.pass.file_name.c_str(), kMarriageFileName) == 0;
-  const std::string place = std::string(marriage ? "MRIN " : "RIN ") +
-                            std::to_string(db_.pass.record - 1) + ": Place is now " +
-                            cp437_to_utf8(request.city_word) + ", " + existing + ", " +
-                            cp437_to_utf8(request.state_word) + "\n";
-  const std::string question = "Do you want to replace " + existing + " with " +
-                               cp437_to_utf8(request.county_word) + " ?  [Y/N] ";
   QuestionWait wait(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)));
-  write_all(place + question);
+  write_all(replacement_question_text(names, existing_record, request, db_));
   for (;;) {
     const std::string key = wait.next_key();
     if (key == "y" || key == "Y" || key == "n" || key == "N") {
