@@ -18,7 +18,8 @@ std::string state_directory(const EnvironmentLookup& lookup) {
   std::string local = value_of(lookup, "LOCALAPPDATA");
   return local.empty() ? std::string() : local + "\\plaxel";
 #else
-  // The base directory specification ignores a relative XDG_STATE_HOME.
+  // A relative XDG_STATE_HOME is to be ignored, as the XDG base directory
+  // rules say: it would depend on where the program was started.
   std::string xdg = value_of(lookup, "XDG_STATE_HOME");
   if (!xdg.empty() && xdg[0] == '/') return xdg + "/plaxel";
   std::string home = value_of(lookup, "HOME");
