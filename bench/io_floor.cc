@@ -63,7 +63,12 @@ class MappedEnd {
   static constexpr std::size_t kRoom = 256 * 1024;
 
   MappedEnd(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
-  ~MappedEnd() { cut_back(); }
+  // What is left over goes without a word: a destructor must not throw.
+  ~MappedEnd() {
+    if (map_ == nullptr) return;
+    ::munmap(map_, kRoom);
+    (void)::ftruncate(fd_, static_cast<off_t>(end_));
+  }
   MappedEnd(const MappedEnd&) = delete;
   MappedEnd& operator=(const MappedEnd&) = delete;
 

@@ -81,6 +81,7 @@ may rename them on the way), and inserts missing county names. It is a
 dialogue in a text terminal of 80 columns and 25 rows. Only the place levels
 of the records change; every other byte is written back as it was read.
 .
-plaxel-db lists, checks and compares databases without changing them, and
+plaxel-db lists, checks and compares databases, makes the same repairs from
+the command line (with dry runs) and takes recorded repairs back, and
 plaxel-sample writes a sample database to try the repairs on.")
 include(CPack)

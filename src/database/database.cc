@@ -4,6 +4,13 @@
 
 namespace plaxel {
 
+std::string directory_in_messages(std::string_view directory) {
+  std::string shown(directory);
+  while (shown.size() > 1 && (shown.back() == '\\' || shown.back() == '/')) shown.pop_back();
+  if (shown.find(' ') != std::string::npos) shown = "\"" + shown + "\"";
+  return shown;
+}
+
 std::string Database::path_of(std::string_view file_name) const {
   std::string path = directory;
   path += file_name;

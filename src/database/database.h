@@ -25,6 +25,10 @@ struct PassPosition {
   long record = 0;        // 0 before the file's first record
 };
 
+// The data directory as messages name it: without its trailing separator,
+// and in double quotes when it holds a blank, so that it can be typed back.
+std::string directory_in_messages(std::string_view directory);
+
 struct Database {
   explicit Database(FileSystem& files) : fs(files) {}
   Database(const Database&) = delete;

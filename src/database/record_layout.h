@@ -39,7 +39,9 @@ inline constexpr int kMarriagePlace = 11;  // 11..18
 // A PlaceField: four 2-byte levels, level 1 first. Level L of a field that
 // begins at p lies at p + 2L - 2.
 inline constexpr int kPlaceLevels = 4;
-constexpr int level_position(int place, int level) { return place + 2 * level - 2; }
+// The byte distance of level L's value from the start of its PlaceField.
+constexpr int level_offset(int level) { return 2 * level - 2; }
+constexpr int level_position(int place, int level) { return place + level_offset(level); }
 
 // NAME2.DAT: 21-byte records. Record 1 is the header: byte 1 is left alone,
 // the word count is written in decimal digits from byte 2 on. From record 2

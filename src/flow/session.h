@@ -3,8 +3,6 @@
 #ifndef PLAXEL_FLOW_SESSION_H_
 #define PLAXEL_FLOW_SESSION_H_
 
-#include <string>
-
 #include "console/console_screen.h"
 #include "database/database.h"
 #include "platform/file_system.h"
@@ -44,15 +42,6 @@ struct Session {
   // none was running.
   PassPosition interrupted;
 };
-
-// The data directory as messages name it: without its trailing backslash,
-// and in double quotes when it holds a blank, so that it can be typed back.
-inline std::string directory_in_messages(const std::string& directory) {
-  std::string shown = directory;
-  if (shown.size() > 1 && shown.back() == '\\') shown.pop_back();
-  if (shown.find(' ') != std::string::npos) shown = "\"" + shown + "\"";
-  return shown;
-}
 
 }  // namespace plaxel
 

@@ -13,9 +13,6 @@ namespace plaxel {
 
 namespace {
 
-// The offset of a level's value inside a PlaceField.
-int offset_of(int level) { return 2 * level - 2; }
-
 // Only levels 1 to 4 exist in a PlaceField; anything else is bad input like
 // a missing number, so the pass never sees an offset outside the field.
 bool levels_in_range(std::span<const long> levels) {
@@ -66,8 +63,8 @@ MoveRequest run_move_dialogue(ConsoleScreen& console) {
   std::vector<long> levels = console.read_numbers("", 2, levels_in_range);
   request.from_level = static_cast<int>(levels[0]);
   request.to_level = static_cast<int>(levels[1]);
-  request.from_offset = offset_of(request.from_level);
-  request.to_offset = offset_of(request.to_level);
+  request.from_offset = level_offset(request.from_level);
+  request.to_offset = level_offset(request.to_level);
 
   console.print_line();
   console.print_line("Do you wish to exclude any events from these changes ? [Y/N] ");

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <sched.h>
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -205,7 +207,7 @@ TEST_F(PosixFileSystemTest, OnlyRegularFilesOpenAndNothingElseIsWaitedOn) {
         char bytes[8];
         std::size_t done = 0;
         return file->read_at(0, bytes, 8, &done) == 0 && std::string(bytes, done) == "real" ? 0
-                                                                                           : 99;
+                                                                                            : 99;
       });
       EXPECT_EQ(result, c.code) << c.name << " mode " << static_cast<int>(mode);
     }
@@ -237,12 +239,11 @@ TEST_F(PosixFileSystemTest, CheckWritableAnswersWhatAReadWriteOpenMeetsAndChange
     int code;
   } cases[] = {
       {"writable file", 0755, file_with_mode("MARR2.DAT", 0666), "MARR2.DAT", 0},
-      {"writable file, folder read-only", 0555, file_with_mode("MARR2.DAT", 0666), "MARR2.DAT",
-       0},
+      {"writable file, folder read-only", 0555, file_with_mode("MARR2.DAT", 0666), "MARR2.DAT", 0},
       {"read-only file", 0777, file_with_mode("MARR2.DAT", 0444), "MARR2.DAT",
        code::kPathFileAccess},
-      {"read-only file named in another case", 0777, file_with_mode("marr2.dat", 0444),
-       "MARR2.DAT", code::kPathFileAccess},
+      {"read-only file named in another case", 0777, file_with_mode("marr2.dat", 0444), "MARR2.DAT",
+       code::kPathFileAccess},
       {"write-only file", 0777, file_with_mode("NAME2.DAT", 0222), "NAME2.DAT",
        code::kPathFileAccess},
       {"directory in the file's place", 0777,
@@ -263,8 +264,7 @@ TEST_F(PosixFileSystemTest, CheckWritableAnswersWhatAReadWriteOpenMeetsAndChange
        "INDIV2.DAT", code::kFileNotFound},
       {"missing file, writable folder", 0777, nothing, "NAME2.DAT", 0},
       {"missing file, read-only folder", 0555, nothing, "NAME2.DAT", code::kPathFileAccess},
-      {"missing file, folder not searchable", 0666, nothing, "NAME2.DAT",
-       code::kPathFileAccess},
+      {"missing file, folder not searchable", 0666, nothing, "NAME2.DAT", code::kPathFileAccess},
       {"missing folder", 0777, nothing, "NOWHERE\\NAME2.DAT", code::kPathNotFound},
       {"file in a folder's place", 0777, file_with_mode("PLAIN", 0666), "PLAIN\\NAME2.DAT",
        code::kPathNotFound},
@@ -531,9 +531,18 @@ TEST_F(PosixFileSystemTest, AppendsReadBackAtOnceAndTheRoomAfterThemIsCutBack) {
     ASSERT_EQ(file->append_at(expected.size(), piece.data(), piece.size()), 0) << i;
     expected += piece;
   }
-  // Another reader sees every append, then nothing but zero bytes.
+  // Another reader sees every append, then nothing but zero bytes: the room
+  // reserved after them, where appends are mapped (ext4, XFS, tmpfs).
   const std::string seen = dir.read("LOG");
-  ASSERT_GE(seen.size(), expected.size());
+  struct statfs where;
+  ASSERT_EQ(::statfs(dir.path().c_str(), &where), 0);
+  const auto type = static_cast<unsigned long>(where.f_type);
+  if (type == EXT4_SUPER_MAGIC || type == XFS_SUPER_MAGIC || type == TMPFS_MAGIC) {
+    ASSERT_GT(seen.size(), expected.size()) << "no room was reserved";
+  } else {
+    ASSERT_GE(seen.size(), expected.size());
+    std::cout << "[ appends are not mapped on this file system ]\n";
+  }
   EXPECT_EQ(seen.substr(0, expected.size()), expected);
   EXPECT_EQ(seen.find_first_not_of('\0', expected.size()), std::string::npos);
   ASSERT_EQ(file->sync(), 0);

@@ -26,7 +26,7 @@ e2e_wait_row 14 "          Enter name of State:"
 answer Massachusetts
 e2e_wait_for "Enter Place Level your County is in <2> or <3> :"
 e2e_type 2
-e2e_wait_for "          Select by number..."
+e2e_wait_for "3> Be queried on Bypass or Overwrite."
 e2e_type 1
 e2e_wait_for "$ALL_DONE"
 e2e_type r

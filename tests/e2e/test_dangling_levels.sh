@@ -48,7 +48,7 @@ answer Warwickshire
 answer Eng
 e2e_wait_for "Enter Place Level your County is in <2> or <3> :"
 e2e_type 3
-e2e_wait_for "          Select by number..."
+e2e_wait_for "3> Be queried on Bypass or Overwrite."
 e2e_type 1
 expect_refusal "the county insertion"
 

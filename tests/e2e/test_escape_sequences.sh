@@ -94,7 +94,8 @@ answer Massachusetts
 e2e_wait_row 14 "       Enter Place Level your County is in <2> or <3> :"
 send_sequences
 e2e_expect_row 15 ""
-e2e_shows "Would you like to:  " && e2e_fail "a sequence answered the county level question"
+e2e_shows "1> Bypass if county name already entered." &&
+  e2e_fail "a sequence answered the county level question"
 e2e_type 2
 e2e_wait_row 22 "          Select by number..."
 policy=("          Would you like to:" ""

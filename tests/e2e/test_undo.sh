@@ -47,13 +47,14 @@ IFS=$'\t' read -r number _ program request changed words state <<<"$history"
 logs=$(find "$PLAXEL_STATE_DIR" -name 'repair-*.log' | wc -l)
 ((logs == 1)) || e2e_fail "$logs logs in the state folder, not 1"
 
-before=$(stat -c %Y.%s "$db"/*)
+file_state() { (cd "$db" && ls -l --time-style=+%s.%N && md5sum ./*); }
+before=$(file_state)
 shown=$("$PLAXEL_DB_BIN" undo "$db" --dry-run) || e2e_fail "undo --dry-run: status $?"
 [[ $(head -n 1 <<<"$shown") == "Undoing repair 1 (plaxel, "*': move 3,4 "USA,United States") would change:' ]] ||
   e2e_fail "dry run: $(head -n 1 <<<"$shown")"
 grep -qx 'Words removed from NAME2.DAT: 1' <<<"$shown" || e2e_fail "dry run: $shown"
 [[ $(tail -n 1 <<<"$shown") == "Changed places: "*"; 57 in all" ]] || e2e_fail "dry run: $shown"
-[[ $(stat -c %Y.%s "$db"/*) == "$before" ]] || e2e_fail "the dry run changed a file"
+[[ $(file_state) == "$before" ]] || e2e_fail "the dry run changed a file"
 
 undone=$("$PLAXEL_DB_BIN" undo "$db") || e2e_fail "undo: status $?"
 [[ $undone == "Undid repair 1 (plaxel, "*': move 3,4 "USA,United States"): 2 records of NAME2.DAT, 39 of INDIV2.DAT and 17 of MARR2.DAT put back; 1 word removed.' ]] ||

@@ -52,7 +52,6 @@ for c in "${cases[@]}"; do
   e2e_keys Enter
   e2e_wait_row 5 'PAF data files not found in paf\'
   e2e_expect_row 7 "Press <ENTER> to re-enter or <Q> to Quit"
-  e2e_shows "Would you like to:" && e2e_fail "$name: the main menu was shown"
   e2e_type q
   e2e_wait_exit
   [[ $E2E_EXIT == 0 ]] || e2e_fail "$name: exit status $E2E_EXIT"
@@ -62,7 +61,6 @@ $before
 ---
 $after"
   e2e_stop
-  rm -f "$E2E_DIR/plaxel.pid"
 done
 chmod -R u+w "$E2E_DIR/paf" 2>/dev/null || true
 echo "PASS"

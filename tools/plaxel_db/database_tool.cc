@@ -432,11 +432,6 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
 }
 
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
-                      std::ostream& err, QuestionSource& questions) {
-  return run_database_tool(args, fs, out, err, questions, state_directory_from_environment());
-}
-
-int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, const std::string& state_directory) {
   TerminalQuestions terminal;
   return run_database_tool(args, fs, out, err, terminal, state_directory);

@@ -17,9 +17,10 @@
 // The reading commands open every file for reading only, under the shared
 // lock (OpenMode::kReadShared), so a database that another program holds for
 // writing is refused, not read half repaired; the repairs and undo hold it
-// as plaxel does (see repair_runner.h, repair_undo.h). This is the program's one trap: a Failure ends
-// the command with a one-line message on `err` that names the directory or
-// file (and, in a pass, the record).
+// as plaxel does (see repair_runner.h, repair_undo.h). A Failure ends the
+// command it happens in, with a one-line message on `err` that names the
+// directory or file (and, in a pass, the record): the reading commands and
+// the repairs each catch it in one place.
 #ifndef PLAXEL_TOOLS_PLAXEL_DB_DATABASE_TOOL_H_
 #define PLAXEL_TOOLS_PLAXEL_DB_DATABASE_TOOL_H_
 
@@ -44,13 +45,11 @@ inline constexpr int kToolError = 2;  // a file could not be read or written, or
 // The county query of --policy ask is asked on the controlling terminal.
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err);
-// As above, asking the county query through `questions`.
-int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
-                      std::ostream& err, QuestionSource& questions);
 // As above, with the repairs' undo logs under `state_directory` instead of
 // the state folder of the program's environment (platform/state_directory.h).
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, const std::string& state_directory);
+// As above, also asking the county query through `questions`.
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, QuestionSource& questions,
                       const std::string& state_directory);

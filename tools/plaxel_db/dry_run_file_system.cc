@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/failure.h"
+#include "platform/name_case.h"
 
 namespace plaxel {
 
@@ -13,15 +14,15 @@ namespace {
 // kept, and each costs at most a page.
 constexpr std::uint64_t kPage = 512;
 
+// Separators alike and letter case folded as the file systems fold it.
 std::string key_of(const std::string& path) {
   std::string key;
   for (char c : path) {
     if (c == '\\') c = '/';
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c == '/' && !key.empty() && key.back() == '/') continue;
     key += c;
   }
-  return key;
+  return fold_case(key);
 }
 
 class OverlayFile : public File {
@@ -92,8 +93,8 @@ class OverlayFile : public File {
         if (int result = read_below(page * kPage, (page + 1) * kPage, bytes.data())) return result;
         it = o_->pages.emplace(page, std::move(bytes)).first;
       }
-      std::fill(it->second.begin() + static_cast<std::ptrdiff_t>(length % kPage),
-                it->second.end(), 0);
+      std::fill(it->second.begin() + static_cast<std::ptrdiff_t>(length % kPage), it->second.end(),
+                0);
     }
     o_->pages.erase(o_->pages.lower_bound((length + kPage - 1) / kPage), o_->pages.end());
     o_->below_end = std::min(o_->below_end, length);

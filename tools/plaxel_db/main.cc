@@ -1,4 +1,4 @@
-// plaxel-db: sees, checks and compares a PAF database without changing it.
+// plaxel-db: sees, checks, compares, repairs and undoes repairs of a PAF database.
 #include <cstdio>
 #include <iostream>
 #include <string>

@@ -16,8 +16,7 @@ RecordSnapshot RecordSnapshot::copy(File& file, int record_length, int statement
   if (int code = file.size(&length)) throw Failure(code, statement);
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
   std::size_t done = 0;
-  if (int code = file.read_at(0, bytes.data(), bytes.size(), &done))
-    throw Failure(code, statement);
+  if (int code = file.read_at(0, bytes.data(), bytes.size(), &done)) throw Failure(code, statement);
   // A file that shrank since its length was taken is copied as it now is.
   bytes.resize(done);
   return RecordSnapshot(record_length, std::move(bytes));

@@ -2,8 +2,8 @@
 //
 // The database tool reads each file in one go through a file opened for
 // reading only, under the shared lock, and then works on the copy, so
-// nothing it does can reach the files. Records are numbered from 1 as in RecordFile; a record, or the part
-// of one, beyond the end of the copy reads as zero bytes.
+// nothing it does can reach the files. Records are numbered from 1 as in RecordFile; a record, or
+// the part of one, beyond the end of the copy reads as zero bytes.
 #ifndef PLAXEL_TOOLS_PLAXEL_DB_RECORD_SNAPSHOT_H_
 #define PLAXEL_TOOLS_PLAXEL_DB_RECORD_SNAPSHOT_H_
 

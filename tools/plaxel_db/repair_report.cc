@@ -28,8 +28,7 @@ PlaceLevels levels_in(std::span<const std::uint8_t> bytes, const PlaceSlot& slot
 
 void PlaceChangeRecorder::before_write(const RecordFile& file, long record,
                                        std::span<const std::uint8_t> before,
-                                       std::span<const std::uint8_t> after,
-                                       std::uint64_t old_length) {
+                                       std::span<const std::uint8_t> after, std::uint64_t) {
   const int kind = file.record_length() == kIndividualLength ? 0
                    : file.record_length() == kMarriageLength ? 1
                                                              : -1;
@@ -47,7 +46,6 @@ void PlaceChangeRecorder::before_write(const RecordFile& file, long record,
       if (was != now) places_.emplace(Key{kind, record, s}, Change{&slot, record, was, now});
     }
   }
-  if (next_ != nullptr) next_->before_write(file, record, before, after, old_length);
 }
 
 std::vector<PlaceChangeRecorder::Change> PlaceChangeRecorder::changes() const {

@@ -30,10 +30,6 @@ class PlaceChangeRecorder : public WriteListener {
     PlaceLevels before, after;
   };
 
-  // `next`, when given, is told of every write after this recorder: another
-  // listener on the same file.
-  explicit PlaceChangeRecorder(WriteListener* next = nullptr) : next_(next) {}
-
   void before_write(const RecordFile& file, long record, std::span<const std::uint8_t> before,
                     std::span<const std::uint8_t> after, std::uint64_t old_length) override;
 
@@ -45,7 +41,6 @@ class PlaceChangeRecorder : public WriteListener {
   // By file (individuals 0, marriages 1), record and slot, for the order.
   using Key = std::tuple<int, long, std::size_t>;
   std::map<Key, Change> places_;
-  WriteListener* next_;
 };
 
 // A word a repair added (or, on a dry run, would add) to NAME2.DAT.

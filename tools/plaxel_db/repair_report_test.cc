@@ -11,15 +11,6 @@
 namespace plaxel {
 namespace {
 
-// Counts what it is told after the recorder.
-struct CountingListener : WriteListener {
-  void before_write(const RecordFile&, long, std::span<const std::uint8_t>,
-                    std::span<const std::uint8_t>, std::uint64_t) override {
-    ++writes;
-  }
-  int writes = 0;
-};
-
 class RepairReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -40,8 +31,7 @@ class RepairReportTest : public ::testing::Test {
 
   MemoryFileSystem files_;
   RecordFile individuals_, marriages_;
-  CountingListener next_;
-  PlaceChangeRecorder recorder_{&next_};
+  PlaceChangeRecorder recorder_;
 };
 
 TEST_F(RepairReportTest, ThePlacesOfEveryWriteFromTheFirstBeforeToTheLastAfter) {
@@ -76,7 +66,6 @@ TEST_F(RepairReportTest, ThePlacesOfEveryWriteFromTheFirstBeforeToTheLastAfter) 
   EXPECT_EQ(changes[1].after, (PlaceLevels{1, 7, 2, 0}));
   EXPECT_EQ(changes[2].slot->event, "MARR");
   EXPECT_EQ(changes[2].after, (PlaceLevels{1, 0, 2, 9}));
-  EXPECT_EQ(next_.writes, 7);  // every put, told on
 
   recorder_.clear();
   EXPECT_TRUE(recorder_.changes().empty());

@@ -67,8 +67,8 @@ std::vector<MoveRequest> move_runs(const RepairRequest& request) {
     MoveRequest run;
     run.from_level = request.from_level;
     run.to_level = request.to_level;
-    run.from_offset = 2 * request.from_level - 2;
-    run.to_offset = 2 * request.to_level - 2;
+    run.from_offset = level_offset(request.from_level);
+    run.to_offset = level_offset(request.to_level);
     run.exclusions = request.exclusions;
     const std::size_t end = std::min(request.pairs.size(), start + kMaxMovePairs);
     for (std::size_t i = start; i < end; ++i) run.pairs[i - start] = request.pairs[i];
@@ -110,8 +110,7 @@ struct RepairRunner::Resolved {
 // The request in one line, as its log records it.
 std::string request_line(const RepairRequest& request) {
   if (request.kind == RepairRequest::Kind::kCounty) return county_request_line(request.county);
-  return move_request_line(request.from_level, request.to_level, request.pairs,
-                           request.exclusions);
+  return move_request_line(request.from_level, request.to_level, request.pairs, request.exclusions);
 }
 
 RepairRunner::RepairRunner(FileSystem& fs, std::string directory, bool dry_run,
@@ -127,12 +126,6 @@ RepairRunner::RepairRunner(FileSystem& fs, std::string directory, bool dry_run,
       logging_(std::move(logging)),
       db_(dry_ ? *dry_ : fs) {
   db_.file1.set_listener(&recorder_);
-}
-
-std::string RepairRunner::shown_directory() const {
-  std::string dir = directory_;
-  while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-  return dir.find(' ') == std::string::npos ? dir : quoted(dir);
 }
 
 int RepairRunner::open() {
@@ -158,7 +151,8 @@ int RepairRunner::open() {
   std::unique_ptr<File> probe;
   if (int result = disk_.open(db_.path_of(kIndividualFileName), OpenMode::kReadOnly, &probe)) {
     err_ << "plaxel-db: "
-         << (result == code::kPathNotFound ? shown_directory() : db_.path_of(kIndividualFileName))
+         << (result == code::kPathNotFound ? directory_in_messages(directory_)
+                                           : db_.path_of(kIndividualFileName))
          << ": " << code_text(result) << '\n';
     return kToolError;
   }
@@ -170,7 +164,7 @@ int RepairRunner::open() {
     probe.reset();
     const int result = db_.fs.open(db_.path_of(name), OpenMode::kReadWrite, &probe);
     if (result == code::kPermissionDenied) {
-      err_ << "plaxel-db: the database in " << shown_directory()
+      err_ << "plaxel-db: the database in " << directory_in_messages(directory_)
            << " is in use by another program; nothing has been changed\n";
       return kToolError;
     }
@@ -205,7 +199,7 @@ bool RepairRunner::resolve(const RepairRequest& request, const std::string& wher
         refuse(where,
                "NAME2.DAT is damaged: a link of its word tree leads outside the file or into a "
                "loop; nothing has been changed. Run plaxel-db check " +
-                   shown_directory() + " to see where.");
+                   directory_in_messages(directory_) + " to see where.");
         break;
       case ResolutionStop::kFull:
         refuse(where, "NAME2.DAT is full: it holds 32767 words, the most it can; the word " +
@@ -256,8 +250,8 @@ int RepairRunner::check_held_numbers(const Resolved& resolved, const std::string
                            "added now would take (the first: " +
                            (use.marriage ? "MRIN " : "RIN ") + std::to_string(use.number) + " " +
                            event_name(use) + " level " + std::to_string(use.level) +
-                           "); nothing has been changed. Run plaxel-db check " + shown_directory() +
-                           " to see where.");
+                           "); nothing has been changed. Run plaxel-db check " +
+                           directory_in_messages(directory_) + " to see where.");
 }
 
 void RepairRunner::carry_out(const RepairRequest& request, ReplacementQuestion* question,
@@ -359,7 +353,7 @@ std::string RepairRunner::describe(const Failure& failure) const {
       code_text(failure.code()) + " (statement " + std::to_string(failure.statement()) + ")";
   if (pass.in_pass) return where + ": " + what + left;
   if (failure.statement() == stmt::kRepairScanLevels)
-    return shown_directory() + ": INDIV2.DAT or MARR2.DAT: " + what;
+    return directory_in_messages(directory_) + ": INDIV2.DAT or MARR2.DAT: " + what;
   return db_.path_of(kNameFileName) + ": " + what;
 }
 

@@ -109,7 +109,6 @@ class RepairRunner {
   int check_held_numbers(const Resolved& resolved, const std::string& where);
   void carry_out(const RepairRequest& request, ReplacementQuestion* question,
                  std::vector<AddedName>* added);
-  std::string shown_directory() const;
 
   FileSystem& disk_;  // the file system the repair is for
   std::unique_ptr<DryRunFileSystem> dry_;

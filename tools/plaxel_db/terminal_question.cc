@@ -3,16 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-#include "database/name_tree.h"
-#include "database/record_layout.h"
-#include "platform/cp437.h"
 #include "platform/failure.h"
 
 namespace plaxel {

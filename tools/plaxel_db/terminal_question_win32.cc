@@ -10,15 +10,11 @@
 #endif
 #include <fcntl.h>
 #include <io.h>
-#include <strings.h>
 #include <windows.h>
 
 #include <atomic>
 #include <csignal>
 
-#include "database/name_tree.h"
-#include "database/record_layout.h"
-#include "platform/cp437.h"
 #include "platform/failure.h"
 #include "platform/win32_console.h"
 #include "platform/win32_text.h"

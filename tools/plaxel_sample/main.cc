@@ -1,5 +1,5 @@
 // plaxel-sample: writes a sample database, or a large one for benchmarks.
-// See database/sample_command.h for the arguments.
+// See tools/plaxel_sample/sample_command.h for the arguments.
 #include <exception>
 #include <iostream>
 #include <string>
