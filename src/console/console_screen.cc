@@ -175,8 +175,8 @@ std::size_t ConsoleScreen::wait_choice(std::string_view choices) {
     if (k.size() != 1) continue;
     for (std::size_t i = 0; i < choices.size(); ++i) {
       const char c = choices[i];
-      const bool letter = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-      if (k[0] == c || (letter && (k[0] ^ 0x20) == c)) return i;
+      const bool capital = c >= 'A' && c <= 'Z';
+      if (k[0] == c || (capital && is_letter_key(k, c))) return i;
     }
   }
 }

@@ -53,7 +53,7 @@ class ConsoleScreen {
   // As wait_key, but gives up after `limit` and returns the empty text.
   std::string wait_key_for(std::chrono::milliseconds limit);
   // Waits until one of `choices` arrives and returns its index in it: a
-  // letter is taken in either case, anything else as it is. Every other key,
+  // capital letter is taken in either case, anything else as it is. Every other key,
   // extended keys included, is ignored without a sign on the screen.
   std::size_t wait_choice(std::string_view choices);
 

@@ -8,10 +8,6 @@
 
 namespace plaxel {
 
-// The name file as the county repair opens it: letter case of file names is
-// not significant.
-inline constexpr char kCountyNameFile[] = "name2.dat";
-
 // Asks for the request at the cursor, letting the screen scroll, and returns
 // it; the county is cut to 16 characters, city and state are kept as typed.
 // The record numbers are left for name resolution.

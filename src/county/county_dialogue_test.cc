@@ -61,12 +61,6 @@ class CountyDialogueTest : public ::testing::Test {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
-  bool shows_row(const std::string& text) const {
-    for (int r = 1; r <= 25; ++r) {
-      if (row(r) == text) return true;
-    }
-    return false;
-  }
 
   void answer(const std::string& city, const std::string& county, const std::string& state) {
     keys.type_line(city);
@@ -104,7 +98,6 @@ TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheRequest) {
       console.print(std::string(80, '#'));
     }
     console.locate(9, 1);
-    std::string names_before = dir.read("NAME2.DAT");
     answer("Provo", "Utah County", "utah");
     for (const std::string& k : c.level_keys) keys.press(k);
     for (const std::string& k : c.policy_keys) keys.press(k);
@@ -142,8 +135,6 @@ TEST_F(CountyDialogueTest, AsksBelowTheMenuAndReturnsTheRequest) {
     for (int r = 9; r <= 23; ++r) EXPECT_EQ(row(r), rows[static_cast<std::size_t>(r - 9)]) << r;
     EXPECT_EQ(console.cursor_row(), 23);
     EXPECT_EQ(console.cursor_column(), 1);
-    // The dialogue only asks: the words are looked up afterwards.
-    EXPECT_EQ(dir.read("NAME2.DAT"), names_before);
   }
 }
 

@@ -22,6 +22,10 @@ inline constexpr int kCountyCheckLinks = 4680;
 inline constexpr int kCountyScanLevels = 4720;
 }  // namespace stmt
 
+// The name file as the county repair opens it: letter case of file names is
+// not significant.
+inline constexpr char kCountyNameFile[] = "name2.dat";
+
 // A county request's words, planned against the name file.
 struct CountyNames {
   std::array<NameLookup, 3> lookup;  // city, state, county: the state before the county

@@ -14,7 +14,6 @@ namespace plaxel {
 namespace {
 constexpr char kIndividualFile[] = "indiv2.dat";
 constexpr char kMarriageFile[] = "marr2.dat";
-constexpr int kMarriagePlaces[] = {kMarriagePlace};
 constexpr int kNumberColumn = 48;
 constexpr int kQueryHertz = 1000;
 constexpr int kQueryTicks = 8;

@@ -1,5 +1,6 @@
 #include "database/database.h"
 
+#include "database/record_layout.h"
 #include "platform/cp437.h"
 
 namespace plaxel {
@@ -21,8 +22,8 @@ void Database::open_file1(std::string_view file_name, int record_length, int sta
   file1.open(fs, path_of(file_name), record_length, statement);
 }
 
-void Database::open_file2(std::string_view file_name, int record_length, int statement) {
-  file2.open(fs, path_of(file_name), record_length, statement);
+void Database::open_file2(std::string_view file_name, int statement) {
+  file2.open(fs, path_of(file_name), kNameLength, statement);
 }
 
 void Database::close_files(int statement) {

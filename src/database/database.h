@@ -51,9 +51,9 @@ struct Database {
   std::string path_of(std::string_view file_name) const;
 
   // Opens `file_name` of the directory as file 1 (a file open there is closed
-  // first), or NAME2.DAT-style as file 2 with 21-byte records.
+  // first), or as file 2, the name file, with 21-byte records.
   void open_file1(std::string_view file_name, int record_length, int statement);
-  void open_file2(std::string_view file_name, int record_length, int statement);
+  void open_file2(std::string_view file_name, int statement);
 
   // Closes files 1 and 2, reporting a failed flush with `statement`.
   void close_files(int statement);

@@ -12,7 +12,6 @@ namespace plaxel {
 
 namespace {
 
-constexpr int kMarriagePlaces[] = {kMarriagePlace};
 // Records read at a time: few calls, little memory.
 constexpr std::size_t kChunkRecords = 4096;
 
@@ -66,6 +65,14 @@ void scan_file(const Database& db, const char* name, int record_length, std::spa
 const char* event_name(const LevelUse& use) {
   static constexpr const char* kEvents[] = {"BIRT", "CHR", "DEAT", "BURI"};
   return use.marriage ? "MARR" : kEvents[use.event];
+}
+
+std::string levels_taken_over(const LevelUse& use) {
+  return std::to_string(use.places) + (use.places == 1 ? " place holds" : " places hold") +
+         " a name number that no word of NAME2.DAT has yet and that a word added now would "
+         "take (the first: " +
+         (use.marriage ? "MRIN " : "RIN ") + std::to_string(use.number) + " " + event_name(use) +
+         " level " + std::to_string(use.level) + ")";
 }
 
 LevelUse find_levels_holding(const Database& db, long first, long last, int statement) {

@@ -28,6 +28,11 @@ struct LevelUse {
 // BURI or MARR.
 const char* event_name(const LevelUse& use);
 
+// "N places hold a name number that no word of NAME2.DAT has yet and that a
+// word added now would take (the first: RIN 5 CHR level 2)", for a `use`
+// with places: why a request that adds words is refused.
+std::string levels_taken_over(const LevelUse& use);
+
 // Looks through the directory's INDIV2.DAT and MARR2.DAT (a missing one holds
 // no place) for levels holding a name number from `first` to `last`. Opens
 // the files for reading only and changes nothing; failures of file access

@@ -1,6 +1,6 @@
 #include "database/name_resolution.h"
 
-#include <map>
+#include <set>
 
 #include "database/name_tree.h"
 #include "database/record_layout.h"
@@ -13,7 +13,7 @@ NamePlan plan_names(RecordFile& names, std::span<const NameLookup> lookups, int 
   NamePlan plan;
   plan.records.assign(lookups.size(), 0);
   // Words to add, by normalised name: a second lookup of one finds the first's.
-  std::map<std::string, std::size_t> adding;
+  std::set<std::string> adding;
   long room = -1;  // words the file can still take; looked up at the first addition
   for (std::size_t i = 0; i < lookups.size(); ++i) {
     const NameLookup& lookup = lookups[i];
@@ -35,7 +35,7 @@ NamePlan plan_names(RecordFile& names, std::span<const NameLookup> lookups, int 
     // insertion fail half-way through a request, so it fails here instead.
     if (lookup.word.size() > static_cast<std::size_t>(kMaxWordLength))
       throw Failure(code::kIllegalFunctionCall, lookup.insert_statement);
-    if (!adding.emplace(normalised_name(lookup.word), i).second) continue;
+    if (!adding.insert(normalised_name(lookup.word)).second) continue;
     if (room < 0) room = kMaxNameNumber - tree.word_count(lookup.insert_statement);
     if (static_cast<long>(adding.size()) > room) return stop(ResolutionStop::kFull);
     plan.additions.push_back(i);

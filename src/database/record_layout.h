@@ -35,6 +35,7 @@ inline constexpr int kEventPlaces[4] = {kBirthPlace, kChristeningPlace, kDeathPl
 // MARR2.DAT: 28-byte records, record 1 a header never touched.
 inline constexpr int kMarriageLength = 28;
 inline constexpr int kMarriagePlace = 11;  // 11..18
+inline constexpr int kMarriagePlaces[1] = {kMarriagePlace};
 
 // A PlaceField: four 2-byte levels, level 1 first. Level L of a field that
 // begins at p lies at p + 2L - 2.

@@ -11,12 +11,9 @@ void close_quietly(Session& session) { session.db.abandon_files(); }
 
 Next handle_failure(Session& session, const Failure& failure) {
   if (failure.is_end_request()) {
-    // Asked to end: the screen stays as it is, the files are let go. Where
-    // a pass was is kept for the report after the terminal is restored.
-    if (failure.signal_number() != 0) {
-      session.exit_status = 128 + failure.signal_number();
-      session.interrupted = session.db.pass;
-    }
+    // Asked to end: the screen stays as it is, the files are let go; where
+    // a pass was stays in db.pass, for the report once the terminal is back.
+    if (failure.signal_number() != 0) session.exit_status = 128 + failure.signal_number();
     close_quietly(session);
     return Next::kEnd;
   }

@@ -1,7 +1,8 @@
-// The one error trap: a failure means either that the database is not where
-// the user said (missing-files recovery) or that the program must end (fatal
-// message with the failure code and statement number). An end request (a
-// signal, Ctrl+C) reaches it too, and ends the program.
+// The one error trap: a failure means that the database is not where the
+// user said (missing-files recovery), that another program holds it (the
+// directory is asked again), or that the program must end (fatal message
+// with the failure code and statement number). An end request (a signal,
+// Ctrl+C) reaches it too, and ends the program.
 #ifndef PLAXEL_FLOW_ERROR_TRAP_H_
 #define PLAXEL_FLOW_ERROR_TRAP_H_
 

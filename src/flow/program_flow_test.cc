@@ -246,7 +246,9 @@ TEST_F(FlowTest, ADirectoryWithAccentedLettersIsFoundAsTyped) {
   for (const char* name : {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"})
     fs::copy_file(dir_ / name, folder / name);
   keys_.press("k");
-  keys_.type_line(dir_.string() + "/G\x82n\x82" "alogie");
+  keys_.type_line(dir_.string() +
+                  "/G\x82n\x82"
+                  "alogie");
   keys_.press("3");
   run();
   EXPECT_EQ(trimmed(row(2)), "            Would you like to:") << screen();

@@ -20,7 +20,7 @@ int run_main(std::unique_ptr<ConsoleBackend> terminal, FileSystem& files, std::o
     session.state_directory = state_directory;
     try {
       status = run_program(session);
-      interrupted = session.interrupted;
+      interrupted = session.db.pass;
     } catch (const std::exception& e) {
       unexpected = e.what();
     } catch (...) {

@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "county/county_dialogue.h"
 #include "county/county_names.h"
 #include "database/level_scan.h"
 #include "database/record_layout.h"
@@ -41,13 +40,8 @@ bool new_words_take_no_level(Session& session, const NamePlan& plan, int stateme
   if (use.places == 0) return true;
   ConsoleScreen& c = session.console;
   c.print_line();
-  c.print_paragraph(
-      std::to_string(use.places) + (use.places == 1 ? " place holds" : " places hold") +
-      " a name number that no word of NAME2.DAT has yet and that a word added now "
-      "would take (the first: " +
-      (use.marriage ? "MRIN " : "RIN ") + std::to_string(use.number) + " " + event_name(use) +
-      " level " + std::to_string(use.level) + "). Run plaxel-db check " +
-      directory_in_messages(session.db.directory) + " to see where.");
+  c.print_paragraph(levels_taken_over(use) + ". Run plaxel-db check " +
+                    directory_in_messages(session.db.directory) + " to see where.");
   c.print_line();
   c.print_line(kNothingChanged);
   return false;
@@ -86,7 +80,7 @@ Resolution abandon(Session& session, ResolutionStop stop, const std::string& wor
 
 Resolution resolve_move_request(Session& session, MoveRequest& request) {
   Database& db = session.db;
-  db.open_file2(kNameFileName, kNameLength, stmt::kOpenNameFile);
+  db.open_file2(kNameFileName, stmt::kOpenNameFile);
   MoveNames names = plan_move_names(db.file2, session.console, request);
   if (names.plan.stopped())
     return abandon(session, names.plan.stop, names.stopped_word, stmt::kMoveAbandonClose);
@@ -98,7 +92,7 @@ Resolution resolve_move_request(Session& session, MoveRequest& request) {
 
 Resolution resolve_county_request(Session& session, CountyRequest& request) {
   Database& db = session.db;
-  db.open_file2(kCountyNameFile, kNameLength, stmt::kCountyOpenNameFile);
+  db.open_file2(kCountyNameFile, stmt::kCountyOpenNameFile);
   CountyNames names = plan_county_names(db.file2, request);
   if (names.plan.stopped())
     return abandon(session, names.plan.stop, names.stopped_word, stmt::kCountyAbandonClose);

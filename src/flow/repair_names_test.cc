@@ -76,14 +76,13 @@ class RepairNamesTest : public ::testing::Test {
     return request;
   }
 
-  // The county dialogue opens both files before resolution.
+  // INDIV2.DAT open as file 1, as start-up leaves it; resolution opens the
+  // name file itself.
   void open_county_files() {
     session.db.file1.open(fs, session.db.path_of("indiv2.dat"), kIndividualLength, 720);
-    session.db.file2.open(fs, session.db.path_of("name2.dat"), kNameLength, 4400);
   }
 
-  // Resolves `request` with the files open as the county dialogue, or as
-  // start-up leaves them for a move, opens them.
+  // Resolves `request` with the files open as start-up leaves them.
   Resolution resolve_county(CountyRequest& request) {
     open_county_files();
     return resolve_county_request(session, request);
@@ -439,8 +438,7 @@ TEST_F(RepairNamesTest, ARequestWhoseNewWordWouldTakeANumberAPlaceHoldsIsRefused
     keys.press("x");
     MoveRequest move_request = move({{"Clark", "Clarke"}});
     CountyRequest county_request = county("Clark", "Essex", "Smith");
-    Resolution result =
-        c.county ? resolve_county(county_request) : resolve_move(move_request);
+    Resolution result = c.county ? resolve_county(county_request) : resolve_move(move_request);
     if (!c.refused) {
       EXPECT_EQ(result, Resolution::kComplete) << c.what;
       session.db.close_files(1);

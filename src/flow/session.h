@@ -38,9 +38,6 @@ struct Session {
   // out-of-memory error is a failure like any other.
   bool trap_installed = false;
   int exit_status = 0;  // what the program returns when the flow ends
-  // Where a pass was when a signal ended the program; in_pass is false when
-  // none was running.
-  PassPosition interrupted;
 };
 
 }  // namespace plaxel

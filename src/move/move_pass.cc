@@ -24,7 +24,6 @@ constexpr PassPhase kPhases[] = {
 constexpr int kRows[] = {8, 10};
 constexpr int kLabelColumns[] = {24, 23};
 constexpr const char* kLabels[] = {"Checking/Modifying RIN#", "Checking/Modifying MRIN#"};
-constexpr int kMarriagePlaces[] = {kMarriagePlace};
 
 bool is_level_offset(int offset) {
   return offset >= 0 && offset <= 2 * (kPlaceLevels - 1) && offset % 2 == 0;
@@ -43,11 +42,9 @@ class MoveSteps : public PassSteps {
   void begin_phase(std::size_t phase) override {
     if (phase == 0) {
       console_.clear();
-      console_.locate(kTitleRow, kTitleColumn);
-      console_.print_line("***** STANDBY *****");
+      console_.print_line_at(kTitleRow, kTitleColumn, "***** STANDBY *****");
     }
-    console_.locate(kRows[phase], kLabelColumns[phase]);
-    console_.print_line(kLabels[phase]);
+    console_.print_line_at(kRows[phase], kLabelColumns[phase], kLabels[phase]);
   }
 
   void show_progress(std::size_t phase, long record) override {

@@ -4,7 +4,6 @@
 #include <optional>
 #include <vector>
 
-#include "county/county_dialogue.h"
 #include "county/county_names.h"
 #include "database/level_scan.h"
 #include "database/name_tree.h"
@@ -243,14 +242,7 @@ int RepairRunner::check_held_numbers(const Resolved& resolved, const std::string
   }
   const LevelUse use = find_levels_holding(db_, first, last, stmt::kRepairScanLevels);
   if (use.places == 0) return kToolOk;
-  // The dialogue's words.
-  return refuse(where, std::to_string(use.places) +
-                           (use.places == 1 ? " place holds" : " places hold") +
-                           " a name number that no word of NAME2.DAT has yet and that a word "
-                           "added now would take (the first: " +
-                           (use.marriage ? "MRIN " : "RIN ") + std::to_string(use.number) + " " +
-                           event_name(use) + " level " + std::to_string(use.level) +
-                           "); nothing has been changed. Run plaxel-db check " +
+  return refuse(where, levels_taken_over(use) + "; nothing has been changed. Run plaxel-db check " +
                            directory_in_messages(directory_) + " to see where.");
 }
 
@@ -258,8 +250,7 @@ void RepairRunner::carry_out(const RepairRequest& request, ReplacementQuestion* 
                              std::vector<AddedName>* added) {
   // The name file stays open from the first request on, as the dialogue
   // keeps it open through its pass: it is the database's lock.
-  if (!db_.file2.is_open())
-    db_.open_file2(name_file_of(request), kNameLength, stmt::kRepairOpenNames);
+  if (!db_.file2.is_open()) db_.open_file2(name_file_of(request), stmt::kRepairOpenNames);
   if (request.kind == RepairRequest::Kind::kCounty) {
     CountyRequest county = request.county;
     CountyNames planned = plan_county_names(db_.file2, county);
