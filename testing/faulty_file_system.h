@@ -37,6 +37,7 @@ enum class FileOperation {
   kTruncate,
   kCreateDirectories,
   kCanonicalPath,
+  kCount,  // not an operation: how many there are
 };
 
 class FaultyFileSystem : public FileSystem {
@@ -71,7 +72,7 @@ class FaultyFileSystem : public FileSystem {
   static std::size_t index(FileOperation operation) { return static_cast<std::size_t>(operation); }
 
   FileSystem& base_;
-  std::array<long, 9> calls_{};
+  std::array<long, static_cast<std::size_t>(FileOperation::kCount)> calls_{};
   bool armed_ = false;
   FileOperation operation_ = FileOperation::kOpen;
   int code_ = 0;

@@ -1,8 +1,8 @@
 #include "testing/recording_file_system.h"
 
-#include <strings.h>
-
 #include <algorithm>
+
+#include "platform/name_case.h"
 
 namespace plaxel {
 
@@ -160,7 +160,7 @@ bool RecordingFileSystem::is_on(const IoEvent& event, std::string_view name) con
   const std::string& path = path_of(event);
   const std::size_t separator = path.find_last_of("\\/");
   const std::string last = separator == std::string::npos ? path : path.substr(separator + 1);
-  return last.size() == name.size() && ::strncasecmp(last.data(), name.data(), name.size()) == 0;
+  return fold_case(last) == fold_case(name);
 }
 
 long RecordingFileSystem::count(IoKind kind) const {

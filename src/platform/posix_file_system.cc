@@ -95,6 +95,15 @@ int open_retrying(const std::string& host, int flags) {
 // at one time add little to the program's memory.
 constexpr std::size_t kAppendRoom = 256 * 1024;
 
+// Cuts the file to `length`, again when a signal cuts the call short; 0 or
+// the errno of the failure.
+int truncate_retrying(int fd, std::uint64_t length) {
+  while (::ftruncate(fd, static_cast<off_t>(length)) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
 bool appends_can_be_mapped(int fd) {
 #ifdef __linux__
   struct statfs fs;
@@ -186,10 +195,7 @@ class PosixFile : public File {
       if (n <= 0) break;
       restored += static_cast<std::size_t>(n);
     }
-    if (done > existing) {
-      while (::ftruncate(fd_, static_cast<off_t>(offset + existing)) != 0 && errno == EINTR) {
-      }
-    }
+    if (done > existing) truncate_retrying(fd_, offset + existing);
   }
 
   int append_at(std::uint64_t offset, const void* data, std::size_t count) override {
@@ -219,9 +225,7 @@ class PosixFile : public File {
     std::uint64_t now = 0;
     if (int code = size(&now)) return code;
     if (length >= now) return 0;
-    while (::ftruncate(fd_, static_cast<off_t>(length)) != 0) {
-      if (errno != EINTR) return failure_code_for(errno, path_, false);
-    }
+    if (int error = truncate_retrying(fd_, length)) return failure_code_for(error, path_, false);
     return 0;
   }
 
@@ -245,8 +249,7 @@ class PosixFile : public File {
     if (::fallocate(fd_, 0, static_cast<off_t>(start), static_cast<off_t>(kAppendRoom)) != 0) {
       // No room (or no fallocate here): what a refused reservation took is
       // given back.
-      while (::ftruncate(fd_, static_cast<off_t>(offset)) != 0 && errno == EINTR) {
-      }
+      truncate_retrying(fd_, offset);
       mappable_ = -1;
       return 0;
     }
@@ -274,9 +277,8 @@ class PosixFile : public File {
     }
     if (room_end_ == 0) return 0;
     room_end_ = 0;
-    while (::ftruncate(fd_, static_cast<off_t>(appended_end_)) != 0) {
-      if (errno != EINTR) return failure_code_for(errno, path_, false);
-    }
+    if (int error = truncate_retrying(fd_, appended_end_))
+      return failure_code_for(error, path_, false);
     return 0;
   }
 

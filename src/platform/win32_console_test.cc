@@ -30,7 +30,7 @@ ConsoleKeyEvent key(unsigned short vk, char16_t ch, unsigned long state = 0,
 }
 
 // The same keys give the same text as translate_key gives them on Linux
-// (curses_terminal_test.cc), whatever the console puts beside them.
+// (key_decoder_test.cc), whatever the console puts beside them.
 TEST(Win32ConsoleKeyTest, KeysGiveTheTextTheyGiveOnLinux) {
   struct Case {
     const char* what;

@@ -197,16 +197,8 @@ std::string describe(const Failure& failure, const std::string& directory) {
       return directory + " is being repaired by another program";
     case code::kPathFileAccess:
       return path + ": cannot be opened for reading: access denied, or a directory";
-    case code::kDeviceIo:
-      return path + ": cannot be read: input/output error";
-    case code::kTooManyFiles:
-      return path + ": cannot be opened: too many files are open";
-    case code::kBadFileName:
-      return path + ": cannot be opened: the name is too long";
-    case code::kOutOfMemory:
-      return path + ": cannot be read: out of memory";
     default:
-      return path + ": cannot be read (failure " + std::to_string(failure.code()) + ")";
+      return path + ": cannot be read: " + failure_text(failure.code());
   }
 }
 
@@ -422,6 +414,31 @@ int write_history_of(FileSystem& fs, const std::string& state_directory,
 }
 
 }  // namespace
+
+std::string failure_text(int failure_code) {
+  switch (failure_code) {
+    case code::kFileNotFound:
+      return "no such file, or not a regular file";
+    case code::kPathNotFound:
+      return "no such directory";
+    case code::kPathFileAccess:
+      return "access denied";
+    case code::kPermissionDenied:
+      return "in use by another program";
+    case code::kDiskFull:
+      return "the disk is full";
+    case code::kDeviceIo:
+      return "input/output error";
+    case code::kOutOfMemory:
+      return "out of memory";
+    case code::kTooManyFiles:
+      return "too many open files";
+    case code::kBadFileName:
+      return "bad file name";
+    default:
+      return "failure " + std::to_string(failure_code);
+  }
+}
 
 const char* database_tool_help() { return kHelp; }
 

@@ -37,8 +37,8 @@ class QuestionSource;
 // Exit statuses.
 inline constexpr int kToolOk = 0;
 inline constexpr int kToolUnsound = 1;  // check found something wrong
-// 1 is also a repair refused while running (kToolRefused, repair_runner.h).
-inline constexpr int kToolError = 2;  // a file could not be read or written, or a wrong command
+inline constexpr int kToolRefused = 1;  // a repair or an undo refused while running
+inline constexpr int kToolError = 2;    // a file could not be read or written, or a wrong command
 
 // Runs the program on `args`, the words after the program's name, writing
 // results to `out` and errors to `err`, and returns the exit status.
@@ -53,6 +53,9 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, QuestionSource& questions,
                       const std::string& state_directory);
+
+// What a failure code means, in a few words ("the disk is full").
+std::string failure_text(int failure_code);
 
 // The text of --help.
 const char* database_tool_help();

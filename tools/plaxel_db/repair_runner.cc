@@ -26,32 +26,6 @@ constexpr OpenMode kDryRunReading = OpenMode::kReadShared;
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string shown_word(std::string_view stored) { return quoted(cp437_to_utf8(stored)); }
 
-// What a failure code means, in a few words.
-std::string code_text(int failure_code) {
-  switch (failure_code) {
-    case code::kFileNotFound:
-      return "no such file, or not a regular file";
-    case code::kPathNotFound:
-      return "no such directory";
-    case code::kPathFileAccess:
-      return "access denied";
-    case code::kPermissionDenied:
-      return "in use by another program";
-    case code::kDiskFull:
-      return "the disk is full";
-    case code::kDeviceIo:
-      return "input/output error";
-    case code::kOutOfMemory:
-      return "out of memory";
-    case code::kTooManyFiles:
-      return "too many open files";
-    case code::kBadFileName:
-      return "bad file name";
-    default:
-      return "failure " + std::to_string(failure_code);
-  }
-}
-
 // The name file as each repair's dialogue names it: a missing one is created
 // under this name.
 const char* name_file_of(const RepairRequest& request) {
@@ -142,7 +116,7 @@ int RepairRunner::open() {
   const char* files[] = {kIndividualFileName, kMarriageFileName, kNameFileName};
   for (const char* name : files) {
     if (int result = disk_.check_writable(db_.path_of(name))) {
-      err_ << "plaxel-db: " << db_.path_of(name) << ": cannot be written (" << code_text(result)
+      err_ << "plaxel-db: " << db_.path_of(name) << ": cannot be written (" << failure_text(result)
            << "); nothing has been changed\n";
       return kToolError;
     }
@@ -152,7 +126,7 @@ int RepairRunner::open() {
     err_ << "plaxel-db: "
          << (result == code::kPathNotFound ? directory_in_messages(directory_)
                                            : db_.path_of(kIndividualFileName))
-         << ": " << code_text(result) << '\n';
+         << ": " << failure_text(result) << '\n';
     return kToolError;
   }
   // Another program holds a file while it repairs; a file that is not there
@@ -168,7 +142,7 @@ int RepairRunner::open() {
       return kToolError;
     }
     if (result != 0) {
-      err_ << "plaxel-db: " << db_.path_of(name) << ": " << code_text(result) << '\n';
+      err_ << "plaxel-db: " << db_.path_of(name) << ": " << failure_text(result) << '\n';
       return kToolError;
     }
   }
@@ -304,7 +278,7 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
       err_ << "plaxel-db: " << where << "no undo log can be kept for this repair ("
            << (logging_.state_directory.empty()
                    ? std::string("no state folder: set PLAXEL_STATE_DIR or HOME")
-                   : logging_.state_directory + ": " + code_text(log->start_failure()))
+                   : logging_.state_directory + ": " + failure_text(log->start_failure()))
            << "); nothing has been changed. Give --no-undo to repair without one.\n";
       return kToolError;
     }
@@ -341,7 +315,7 @@ std::string RepairRunner::describe(const Failure& failure) const {
            (left.empty() ? std::string("; nothing has been written") : left);
   }
   const std::string what =
-      code_text(failure.code()) + " (statement " + std::to_string(failure.statement()) + ")";
+      failure_text(failure.code()) + " (statement " + std::to_string(failure.statement()) + ")";
   if (pass.in_pass) return where + ": " + what + left;
   if (failure.statement() == stmt::kRepairScanLevels)
     return directory_in_messages(directory_) + ": INDIV2.DAT or MARR2.DAT: " + what;

@@ -26,6 +26,7 @@
 #include "database/database.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_db/dry_run_file_system.h"
 #include "tools/plaxel_db/repair_report.h"
 #include "tools/plaxel_db/repair_request.h"
@@ -41,10 +42,6 @@ inline constexpr int kRepairScanLevels = 7280;
 inline constexpr int kRepairReportNames = 7360;
 inline constexpr int kRepairConsoleKey = 7400;
 }  // namespace stmt
-
-// Exit status of a request refused while running (the other statuses are in
-// database_tool.h).
-inline constexpr int kToolRefused = 1;
 
 // Where the repairs keep their undo logs.
 struct UndoLogging {

@@ -13,6 +13,7 @@
 #include "platform/failure.h"
 #include "tools/plaxel_db/database_diff.h"
 #include "tools/plaxel_db/database_snapshot.h"
+#include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_db/place_listing.h"
 #include "tools/plaxel_db/repair_history.h"
 
@@ -21,7 +22,6 @@ namespace plaxel {
 namespace {
 
 constexpr char kProgram[] = "plaxel-db";
-constexpr int kStatus = 0, kRefused = 1, kError = 2;
 
 constexpr std::size_t kIndividuals = 0, kMarriages = 1, kNames = 2;
 struct KnownFile {
@@ -69,10 +69,11 @@ std::string where(std::size_t file, long record) {
   return text + " (name number " + std::to_string(record - 1) + ")";
 }
 
+// The 16-bit value at `at`; 0 past the end, as a record past the end reads.
 unsigned uint16_in(const std::string& bytes, std::uint64_t at) {
   if (at + 2 > bytes.size()) return 0;
-  return static_cast<unsigned char>(bytes[at]) |
-         static_cast<unsigned>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+  return load_uint16(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
+                     static_cast<std::size_t>(at));
 }
 
 class Undo {
@@ -85,7 +86,7 @@ class Undo {
     if (state_root.empty()) {
       err_ << kProgram
            << ": no state folder to find the repairs in: set PLAXEL_STATE_DIR or HOME\n";
-      return kError;
+      return kToolError;
     }
     if (int code = read_recorded_repairs(fs_, state_root, directory_, &repairs))
       return error("cannot read the repairs recorded for " + directory_, code);
@@ -96,7 +97,7 @@ class Undo {
       err_ << kProgram << ": "
            << (repairs.empty() ? "no repairs are recorded for " : "every repair recorded for ")
            << directory_ << (repairs.empty() ? "" : " is undone") << "; nothing to undo\n";
-      return kRefused;
+      return kToolRefused;
     }
     repair_ = &*newest;
     resuming_ = repair_->log.undo_begun;
@@ -112,19 +113,19 @@ class Undo {
 
  private:
   int error(const std::string& what, int code) {
-    err_ << kProgram << ": " << what << " (failure " << code << ")\n";
-    return kError;
+    err_ << kProgram << ": " << what << ": " << failure_text(code) << '\n';
+    return kToolError;
   }
 
   int in_use() {
     err_ << kProgram << ": the database in " << directory_ << " is in use by another program\n";
-    return kError;
+    return kToolError;
   }
 
   int refuse(const std::string& why) {
     err_ << kProgram << ": cannot undo repair " << repair_title(*repair_) << ": " << why
          << ". Nothing was changed.\n";
-    return kRefused;
+    return kToolRefused;
   }
 
   // The records of the repair, from its log; false for a log that names a
@@ -357,7 +358,7 @@ class Undo {
     const DatabaseSnapshot undone = snapshot({&after[0], &after[1], &after[2]});
     out_ << "Undoing repair " << repair_title(*repair_) << " would change:\n";
     write_diff(out_, diff_databases(before, undone));
-    return kStatus;
+    return kToolOk;
   }
 
   int restore() {
@@ -384,7 +385,7 @@ class Undo {
       err_ << kProgram << ": " << path << ": cannot be written (failure " << code
            << "); the undo of repair " << repair_->number << " stopped half-way: run " << kProgram
            << " undo again to finish it\n";
-      return kError;
+      return kToolError;
     };
     for (const Restore& r : restores_) {
       if (r.appended) continue;
@@ -430,7 +431,7 @@ class Undo {
              : counts.words_added == 1 ? std::string("1 word")
                                        : std::to_string(counts.words_added) + " words")
          << " removed.\n";
-    return kStatus;
+    return kToolOk;
   }
 
   FileSystem& fs_;
