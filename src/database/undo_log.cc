@@ -72,62 +72,71 @@ std::string framed(const std::string& payload) {
   return item;
 }
 
-// Appends the runs of `after` that differ from `before` (zeros past its
-// end) as patches, after their count. Runs a few equal bytes apart go in
-// one patch, as a patch's own start and length take four bytes; past the
-// most patches an item holds, one patch covers them all.
-void put_patches(std::string& out, std::span<const std::uint8_t> before,
-                 std::span<const std::uint8_t> after) {
+// Calls emit(start, end) for each run of `after` that differs from `base`,
+// in order, and returns how many there were. Runs a few equal bytes apart
+// go in one, as a run's own start and count take four bytes.
+template <class Emit>
+std::size_t each_run(const std::uint8_t* base, const std::uint8_t* after, std::size_t length,
+                     Emit emit) {
   constexpr std::size_t kJoin = 4;
-  // What the record held, zeros past its end: the base the patches go over.
-  std::uint8_t base_room[256];
-  std::vector<std::uint8_t> base_big;
-  std::uint8_t* base = base_room;
-  if (after.size() > sizeof base_room) {
-    base_big.resize(after.size());
-    base = base_big.data();
-  }
-  if (!before.empty()) std::memcpy(base, before.data(), before.size());
-  std::fill(base + before.size(), base + after.size(), std::uint8_t{0});
-  const std::uint8_t* a = after.data();
-  auto differs = [&](std::size_t i) { return a[i] != base[i]; };
-  const std::size_t count_at = out.size();
-  out.push_back('\0');
-  std::size_t patches = 0, first = 0, last = 0;
-  std::size_t i = 0;
-  while (i < after.size()) {
-    if (!differs(i)) {
+  std::size_t runs = 0, i = 0;
+  while (i < length) {
+    if (after[i] == base[i]) {
       // Whole words alike are passed over at once.
-      while (i + 8 <= after.size() && std::memcmp(a + i, base + i, 8) == 0) i += 8;
-      while (i < after.size() && !differs(i)) ++i;
+      while (i + 8 <= length && std::memcmp(after + i, base + i, 8) == 0) i += 8;
+      while (i < length && after[i] == base[i]) ++i;
       continue;
     }
     // A run, and the runs that follow it closely.
     std::size_t end = i + 1, gap = 0;
-    for (std::size_t j = end; j < after.size() && gap <= kJoin; ++j) {
-      if (differs(j)) {
+    for (std::size_t j = end; j < length && gap <= kJoin; ++j) {
+      if (after[j] != base[j]) {
         end = j + 1;
         gap = 0;
       } else {
         ++gap;
       }
     }
-    if (patches == 0) first = i;
-    last = end;
-    ++patches;
-    put_uint(out, i, 2);
-    put_uint(out, end - i, 2);
-    out.append(reinterpret_cast<const char*>(after.data()) + i, end - i);
+    emit(i, end);
+    ++runs;
     i = end;
   }
-  if (patches > static_cast<std::size_t>(kUndoMaxPatches)) {
+  return runs;
+}
+
+// What a record held, zeros past its end up to `length`: the bytes the runs
+// of a write lie over. `room` is used when the record is short.
+const std::uint8_t* base_of(std::span<const std::uint8_t> before, std::size_t length,
+                            std::vector<std::uint8_t>& room) {
+  if (before.size() >= length) return before.data();
+  room.assign(length, 0);
+  if (!before.empty()) std::memcpy(room.data(), before.data(), before.size());
+  return room.data();
+}
+
+// Appends the runs of `after` that differ from `base`, after their count;
+// past the most runs an item holds, one run covers them all.
+void put_runs(std::string& out, const std::uint8_t* base, std::span<const std::uint8_t> after) {
+  const std::size_t count_at = out.size();
+  out.push_back('\0');
+  std::size_t first = 0, last = 0;
+  auto put_run = [&](std::size_t start, std::size_t end) {
+    put_uint(out, start, 2);
+    put_uint(out, end - start, 2);
+    out.append(reinterpret_cast<const char*>(base) + start, end - start);
+    out.append(reinterpret_cast<const char*>(after.data()) + start, end - start);
+  };
+  std::size_t runs = each_run(base, after.data(), after.size(), [&](std::size_t i, std::size_t e) {
+    if (last == 0) first = i;
+    last = e;
+    put_run(i, e);
+  });
+  if (runs > static_cast<std::size_t>(kUndoMaxRuns)) {
     out.resize(count_at + 1);
-    patches = 1;
-    put_uint(out, first, 2);
-    put_uint(out, last - first, 2);
-    out.append(reinterpret_cast<const char*>(after.data()) + first, last - first);
+    runs = 1;
+    put_run(first, last);
   }
-  out[count_at] = static_cast<char>(patches);
+  out[count_at] = static_cast<char>(runs);
 }
 
 void append_write(std::string& out, std::string_view file, long record, std::uint64_t old_length,
@@ -144,10 +153,18 @@ void append_write(std::string& out, std::string_view file, long record, std::uin
   put_uint(out, static_cast<std::uint64_t>(record), 4);
   put_uint(out, after.size(), 2);
   put_uint(out, before.size(), 2);
-  if (before.size() < after.size()) put_uint(out, old_length, 8);
-  if (!before.empty()) out.append(reinterpret_cast<const char*>(before.data()), before.size());
-  put_patches(out, before, after);
+  if (before.size() < after.size()) {
+    put_uint(out, old_length, 8);
+    out.append(reinterpret_cast<const char*>(before.data()), before.size());
+  }
+  put_uint(out, undo_crc32(after), 4);
+  std::vector<std::uint8_t> room;
+  put_runs(out, base_of(before, after.size(), room), after);
   end_item(out, start);
+}
+
+std::span<const std::uint8_t> bytes_of(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // Reads the fields of a payload in order; any read past its end makes it
@@ -186,12 +203,14 @@ class FieldReader {
 
 // Adds the item `payload` to `log`; false when it is not one that can stand
 // there.
-bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload) {
+bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload, std::uint64_t at) {
   FieldReader in(payload.subspan(1));
+  const bool slotted = log.version != kUndoLogFirstVersion;
   switch (static_cast<char>(payload[0])) {
     case kUndoHeader: {
       if (log.has_header) return false;
-      if (in.uint(1) != kUndoLogVersion) return false;
+      log.version = static_cast<int>(in.uint(1));
+      if (log.version != kUndoLogVersion && log.version != kUndoLogFirstVersion) return false;
       log.header.time = static_cast<std::int64_t>(in.uint(8));
       log.header.database = in.text(in.uint(2));
       log.header.program = in.text(in.uint(2));
@@ -199,42 +218,81 @@ bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload) {
       log.has_header = true;
       return in.whole();
     }
+    case kUndoSlot: {
+      if (!log.has_header || !slotted || log.slot_offset != 0) return false;
+      const auto state = static_cast<std::uint8_t>(in.uint(1));
+      log.undo_writes = static_cast<long>(in.uint(4));
+      if (state > kUndoSlotDone || (state == kUndoSlotNone && log.undo_writes != 0)) return false;
+      log.undo_begun = state != kUndoSlotNone;
+      log.undone = state == kUndoSlotDone;
+      log.slot_offset = at;
+      return in.whole();
+    }
     case kUndoWrite: {
-      if (!log.has_header || log.complete || log.undo_begun) return false;
-      LoggedWrite w;
+      if (!log.has_header || log.complete || (slotted ? log.slot_offset == 0 : log.undo_begun))
+        return false;
       const auto code = static_cast<std::size_t>(in.uint(1));
       if (code > std::size(kUndoFileCodes)) return false;
-      w.file = code == 0 ? in.text(in.uint(1)) : kUndoFileCodes[code - 1];
-      w.record = static_cast<long>(in.uint(4));
+      const std::string file = code == 0 ? in.text(in.uint(1)) : kUndoFileCodes[code - 1];
+      const auto record = static_cast<long>(in.uint(4));
       const auto length = static_cast<std::size_t>(in.uint(2));
-      const auto before = static_cast<std::size_t>(in.uint(2));
-      if (w.file.empty() || w.record < 1 || length == 0 || before > length) return false;
-      if (before < length) w.old_length = in.uint(8);
-      w.before = in.text(before);
-      w.after = w.before;
-      w.after.resize(length, '\0');
-      for (auto patches = in.uint(1); patches > 0; --patches) {
-        const auto start = static_cast<std::size_t>(in.uint(2));
+      const auto before_count = static_cast<std::size_t>(in.uint(2));
+      if (file.empty() || record < 1 || length == 0 || before_count > length) return false;
+      const bool short_record = before_count < length;
+      const std::uint64_t old_length = short_record ? in.uint(8) : 0;
+      if (log.version == kUndoLogFirstVersion) {
+        // The record held whole, and the runs written over it.
+        std::string before = in.text(before_count);
+        std::string after = before;
+        after.resize(length, '\0');
+        for (auto runs = in.uint(1); runs > 0; --runs) {
+          const auto start = static_cast<std::size_t>(in.uint(2));
+          const auto count = static_cast<std::size_t>(in.uint(2));
+          if (start > length || count > length - start) return false;
+          after.replace(start, count, in.text(count));
+        }
+        if (!in.whole()) return false;
+        log.writes.push_back(
+            logged_write(file, record, old_length, bytes_of(before), bytes_of(after)));
+        return true;
+      }
+      LoggedWrite w;
+      w.file = file;
+      w.record = record;
+      w.length = length;
+      w.past_end = short_record;
+      w.old_length = old_length;
+      if (short_record) w.held = in.text(before_count);
+      w.written_crc = static_cast<std::uint32_t>(in.uint(4));
+      std::size_t end = 0;
+      for (auto runs = in.uint(1); runs > 0; --runs) {
+        ChangedRun run;
+        run.start = static_cast<std::size_t>(in.uint(2));
         const auto count = static_cast<std::size_t>(in.uint(2));
-        if (start > length || count > length - start) return false;
-        w.after.replace(start, count, in.text(count));
+        if (run.start < end || run.start > length || count > length - run.start) return false;
+        end = run.start + count;
+        run.before = in.text(count);
+        run.after = in.text(count);
+        w.runs.push_back(std::move(run));
       }
       if (!in.whole()) return false;
       log.writes.push_back(std::move(w));
       return true;
     }
     case kUndoComplete:
-      if (!log.has_header || log.complete || log.undo_begun || !in.whole()) return false;
+      if (!log.has_header || log.complete || (slotted ? log.slot_offset == 0 : log.undo_begun) ||
+          !in.whole())
+        return false;
       log.complete = true;
       return true;
     case kUndoBegun:
-      if (!log.has_header || log.undo_begun) return false;
+      if (!log.has_header || slotted || log.undo_begun) return false;
       log.undo_writes = static_cast<long>(in.uint(4));
       if (!in.whole() || log.undo_writes > static_cast<long>(log.writes.size())) return false;
       log.undo_begun = true;
       return true;
     case kUndoDone:
-      if (!log.undo_begun || log.undone || !in.whole()) return false;
+      if (slotted || !log.undo_begun || log.undone || !in.whole()) return false;
       log.undone = true;
       return true;
     default:
@@ -271,14 +329,93 @@ UndoLogContents parse_undo_log(std::span<const std::uint8_t> bytes) {
     std::span<const std::uint8_t> payload =
         bytes.subspan(at + kUndoItemHeader, static_cast<std::size_t>(length));
     if (undo_crc32(payload) != crc) break;
-    if (!take_item(log, payload)) {
+    if (!take_item(log, payload, at)) {
       log.damaged = true;
       break;
     }
     at += kUndoItemHeader + static_cast<std::size_t>(length);
     log.whole_length = at;
   }
+  // The slot is written before the writes it counts; an undo of more than
+  // the log holds cannot be trusted.
+  if (log.slot_offset != 0 && log.undo_writes > static_cast<long>(log.writes.size()))
+    log.damaged = true;
   return log;
+}
+
+LoggedWrite logged_write(std::string file, long record, std::uint64_t old_length,
+                         std::span<const std::uint8_t> before,
+                         std::span<const std::uint8_t> after) {
+  LoggedWrite w;
+  w.file = std::move(file);
+  w.record = record;
+  w.length = after.size();
+  w.past_end = before.size() < after.size();
+  if (w.past_end) {
+    w.old_length = old_length;
+    w.held.assign(reinterpret_cast<const char*>(before.data()), before.size());
+  }
+  w.written_crc = undo_crc32(after);
+  std::vector<std::uint8_t> room;
+  const std::uint8_t* base = base_of(before, after.size(), room);
+  std::size_t first = 0, last = 0;
+  auto run_of = [&](std::size_t start, std::size_t end) {
+    return ChangedRun{start, std::string(reinterpret_cast<const char*>(base) + start, end - start),
+                      std::string(reinterpret_cast<const char*>(after.data()) + start, end - start)};
+  };
+  const std::size_t runs =
+      each_run(base, after.data(), after.size(), [&](std::size_t start, std::size_t end) {
+        if (last == 0) first = start;
+        last = end;
+        w.runs.push_back(run_of(start, end));
+      });
+  if (runs > static_cast<std::size_t>(kUndoMaxRuns)) w.runs = {run_of(first, last)};
+  return w;
+}
+
+namespace {
+
+// True when `record` holds the `after` (or `before`) bytes of every run.
+bool holds_runs(const std::vector<ChangedRun>& runs, std::string_view record, bool after) {
+  for (const ChangedRun& run : runs) {
+    const std::string& bytes = after ? run.after : run.before;
+    if (record.size() < run.start + bytes.size() ||
+        record.compare(run.start, bytes.size(), bytes) != 0)
+      return false;
+  }
+  return true;
+}
+
+// `record`, `length` bytes long (zeros past its end), with the `after` (or
+// `before`) bytes of every run laid over it.
+std::string laid_over(std::string record, std::size_t length, const std::vector<ChangedRun>& runs,
+                      bool after) {
+  record.resize(length, '\0');
+  for (const ChangedRun& run : runs)
+    record.replace(run.start, run.after.size(), after ? run.after : run.before);
+  return record;
+}
+
+}  // namespace
+
+bool LoggedWrite::wrote(std::string_view bytes) const {
+  return bytes.size() == length && holds_runs(runs, bytes, true) &&
+         undo_crc32(bytes_of(bytes)) == written_crc;
+}
+
+bool LoggedWrite::found(std::string_view bytes) const {
+  if (past_end) return bytes == held;
+  return bytes.size() == length && holds_runs(runs, bytes, false) &&
+         undo_crc32(bytes_of(laid_over(std::string(bytes), length, runs, true))) == written_crc;
+}
+
+std::string LoggedWrite::written_over(std::string bytes) const {
+  return laid_over(std::move(bytes), length, runs, true);
+}
+
+std::string LoggedWrite::found_under(std::string bytes) const {
+  if (past_end) return held;
+  return laid_over(std::move(bytes), length, runs, false);
 }
 
 std::string encode_undo_header(const UndoHeader& header) {
@@ -307,6 +444,13 @@ std::string encode_undo_begun(long writes) {
 
 std::string encode_undo_mark(char kind) { return framed(std::string(1, kind)); }
 
+std::string encode_undo_slot(std::uint8_t state, long writes) {
+  std::string payload(1, kUndoSlot);
+  put_uint(payload, state, 1);
+  put_uint(payload, static_cast<std::uint64_t>(writes), 4);
+  return framed(payload);
+}
+
 std::string logged_file_name(std::string_view path) {
   const std::size_t slash = path.find_last_of("\\/");
   std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));
@@ -328,7 +472,7 @@ void UndoLogWriter::append(const std::string& items) {
 
 void UndoLogWriter::start_items() {
   item_.clear();
-  if (!header_written_) item_ = encode_undo_header(header_);
+  if (!header_written_) item_ = encode_undo_header(header_) + encode_undo_slot(kUndoSlotNone, 0);
 }
 
 void UndoLogWriter::before_write(const RecordFile& file, long record,

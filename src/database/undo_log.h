@@ -28,18 +28,50 @@ struct UndoHeader {
   std::string request;    // the request in one line
 };
 
-// One record write of a repair.
+// One run of bytes that a write changed: where it starts in the record,
+// what the record held there and what was written over it.
+struct ChangedRun {
+  std::size_t start = 0;
+  std::string before, after;
+};
+
+// One record write of a repair. The log keeps what changed, not the record:
+// the runs that differ, and the CRC-32 of the whole record written, by which
+// the record is known again as the write left it.
 struct LoggedWrite {
   std::string file;  // the file's name in upper case: "INDIV2.DAT"
   long record = 0;
-  std::uint64_t old_length = 0;  // the file's length before, where `before` is short
-  std::string before;            // what the record held: fewer bytes where the file ended
-  std::string after;             // the whole record written
+  std::size_t length = 0;  // the record's length
+  // Where the file ended inside the record: what the record held there
+  // (fewer bytes than `length`, none for a record appended) and the file's
+  // length before the write. The runs then lie over `held` and zeros.
+  bool past_end = false;
+  std::string held;
+  std::uint64_t old_length = 0;
+  std::uint32_t written_crc = 0;
+  std::vector<ChangedRun> runs;
 
   // True where the record ran past the end of the file.
-  bool ran_past_end() const { return before.size() < after.size(); }
-  std::uint64_t offset() const { return static_cast<std::uint64_t>(record - 1) * after.size(); }
+  bool ran_past_end() const { return past_end; }
+  std::uint64_t offset() const { return static_cast<std::uint64_t>(record - 1) * length; }
+  // True when `record` holds what this write wrote.
+  bool wrote(std::string_view record) const;
+  // True when `record` held what this write found: the old bytes of every
+  // run, and the rest as the write left it (by the CRC of what it wrote).
+  bool found(std::string_view record) const;
+  // The record this write wrote over `record`, the bytes it found.
+  std::string written_over(std::string record) const;
+  // The bytes the write found under `record`, the bytes it wrote; for a
+  // record past the end of the file, what it held there.
+  std::string found_under(std::string record) const;
 };
+
+// The write of `after` over `before` (the record's bytes before it, fewer
+// where the file ended inside it; then `old_length` is the file's length),
+// as the log keeps it.
+LoggedWrite logged_write(std::string file, long record, std::uint64_t old_length,
+                         std::span<const std::uint8_t> before,
+                         std::span<const std::uint8_t> after);
 
 struct UndoLogContents {
   bool has_header = false;  // false: the log holds no repair (nothing was written)
@@ -54,6 +86,10 @@ struct UndoLogContents {
   // A whole item that makes no sense (an unknown kind, fields that do not
   // fit): the log cannot be trusted from there on, and is read no further.
   bool damaged = false;
+  int version = 0;  // the header's
+  // Where the undo's slot item starts; 0 in a log without one (version 1),
+  // whose undo appends its marks.
+  std::uint64_t slot_offset = 0;
 };
 
 // The CRC-32 of `bytes` (the polynomial of zip and PNG).
@@ -62,21 +98,24 @@ std::uint32_t undo_crc32(std::span<const std::uint8_t> bytes);
 // Reads the items of a log's bytes.
 UndoLogContents parse_undo_log(std::span<const std::uint8_t> bytes);
 
-// One item, framed, as it is appended: the header, a write, an undo's
-// beginning (taking back the first `writes` writes), or a mark (C, U) with
-// no fields.
+// One item, framed, as it is appended: the header, a write, a version 1
+// undo's beginning (taking back the first `writes` writes), or a mark (C,
+// and a version 1 undo's U) with no fields.
 std::string encode_undo_header(const UndoHeader& header);
 std::string encode_undo_write(std::string_view file, long record, std::uint64_t old_length,
                               std::span<const std::uint8_t> before,
                               std::span<const std::uint8_t> after);
 std::string encode_undo_begun(long writes);
+// The undo's slot (kUndoSlot*), taking back the first `writes` writes; it
+// goes after the header, and an undo writes it over in place.
+std::string encode_undo_slot(std::uint8_t state, long writes);
 std::string encode_undo_mark(char kind);
 
 // Writes a repair's log ahead of its records: told of every record write,
-// it appends the record's old and new bytes before the write goes ahead,
-// and nothing for a record written back unchanged. The header goes in with
-// the first item, so a repair that writes nothing leaves the file empty
-// until complete().
+// it appends the bytes that change, old and new, before the write goes
+// ahead, and nothing for a record written back unchanged. The header and
+// the undo's slot go in with the first item, so a repair that writes
+// nothing leaves the file empty until complete().
 //
 // Items are appended at the log's end with one write each and not forced
 // onto the disk: a program that is killed leaves every item it wrote, and

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,24 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 }
 
 UndoHeader header() { return UndoHeader{1718100000, "/home/a/paf", "plaxel", "move 3,4 USA,USA"}; }
+
+// The items every log starts with: its header and the undo's slot, empty.
+std::string log_start() {
+  return encode_undo_header(header()) + encode_undo_slot(kUndoSlotNone, 0);
+}
+
+// A logged write must give back both records from either, and know the
+// record it wrote.
+void expect_logs(const LoggedWrite& w, const std::string& before, const std::string& after,
+                 const std::string& name) {
+  EXPECT_EQ(w.length, after.size()) << name;
+  EXPECT_EQ(w.ran_past_end(), before.size() < after.size()) << name;
+  EXPECT_TRUE(w.wrote(after)) << name;
+  EXPECT_TRUE(w.found(before)) << name;
+  EXPECT_EQ(w.written_over(before), after) << name;
+  EXPECT_EQ(w.found_under(after), before) << name;
+  EXPECT_FALSE(w.wrote(before)) << name;
+}
 
 class UndoLogTest : public ::testing::Test {
  protected:
@@ -81,8 +100,7 @@ TEST_F(UndoLogTest, OnlyChangedRecordsAreLoggedWithWhatTheyHeldAndWhatReplacedIt
   for (std::size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(log.writes[i].file, "INDIV2.DAT") << i;
     EXPECT_EQ(log.writes[i].record, expected[i].record) << i;
-    EXPECT_EQ(log.writes[i].before, expected[i].before) << i;
-    EXPECT_EQ(log.writes[i].after, expected[i].after) << i;
+    expect_logs(log.writes[i], expected[i].before, expected[i].after, std::to_string(i));
     EXPECT_EQ(log.writes[i].old_length, expected[i].old_length) << i;
   }
   EXPECT_EQ(writer->writes(), 3);
@@ -97,7 +115,7 @@ TEST_F(UndoLogTest, ARepairThatChangesNothingIsAHeaderAndItsCompletion) {
   EXPECT_TRUE(log.has_header);
   EXPECT_TRUE(log.complete);
   EXPECT_TRUE(log.writes.empty());
-  EXPECT_EQ(memory.contents(kLog), encode_undo_header(header()) + encode_undo_mark(kUndoComplete));
+  EXPECT_EQ(memory.contents(kLog), log_start() + encode_undo_mark(kUndoComplete));
 }
 
 // A kill can leave the log ending anywhere, also inside an item: every item
@@ -105,8 +123,9 @@ TEST_F(UndoLogTest, ARepairThatChangesNothingIsAHeaderAndItsCompletion) {
 TEST(UndoLogParseTest, ALogCutAnywhereKeepsEveryWholeItemAndNothingMore) {
   const std::vector<std::uint8_t> a = bytes_of("12345678"), b = bytes_of("abcdefgh");
   std::vector<std::string> items = {
-      encode_undo_header(header()), encode_undo_write("INDIV2.DAT", 2, 0, a, b),
-      encode_undo_write("NAME2.DAT", 9, 168, {}, a), encode_undo_mark(kUndoComplete)};
+      encode_undo_header(header()), encode_undo_slot(kUndoSlotNone, 0),
+      encode_undo_write("INDIV2.DAT", 2, 0, a, b), encode_undo_write("NAME2.DAT", 9, 168, {}, a),
+      encode_undo_mark(kUndoComplete)};
   std::string whole;
   std::vector<std::size_t> ends;
   for (const std::string& item : items) ends.push_back((whole += item).size());
@@ -117,45 +136,56 @@ TEST(UndoLogParseTest, ALogCutAnywhereKeepsEveryWholeItemAndNothingMore) {
     EXPECT_FALSE(log.damaged) << cut;
     EXPECT_EQ(log.whole_length, items_whole == 0 ? 0 : ends[items_whole - 1]) << cut;
     EXPECT_EQ(log.has_header, items_whole >= 1) << cut;
-    EXPECT_EQ(log.writes.size(), items_whole >= 2 ? items_whole - 1 - (items_whole == 4) : 0)
-        << cut;
-    EXPECT_EQ(log.complete, items_whole == 4) << cut;
+    EXPECT_EQ(log.slot_offset, items_whole >= 2 ? ends[0] : 0) << cut;
+    EXPECT_EQ(log.writes.size(), std::clamp<std::size_t>(items_whole, 2, 4) - 2) << cut;
+    EXPECT_EQ(log.complete, items_whole == 5) << cut;
   }
   // A byte changed inside an item ends the log before that item.
   std::string flipped = whole;
-  flipped[ends[1] + 20] ^= 0x01;
+  flipped[ends[2] + 20] ^= 0x01;
   const UndoLogContents log = parse_undo_log(bytes_of(flipped));
   EXPECT_EQ(log.writes.size(), 1u);
-  EXPECT_EQ(log.whole_length, ends[1]);
+  EXPECT_EQ(log.whole_length, ends[2]);
   EXPECT_FALSE(log.complete);
 }
 
 TEST(UndoLogParseTest, ItemsWhereNoneCanStandMakeTheLogDamaged) {
-  const std::vector<std::uint8_t> a = bytes_of("12345678");
+  const std::vector<std::uint8_t> a = bytes_of("12345678"), b = bytes_of("abcdefgh");
   const std::string h = encode_undo_header(header());
-  const std::string w = encode_undo_write("INDIV2.DAT", 2, 0, a, a);
+  const std::string slot = encode_undo_slot(kUndoSlotNone, 0);
+  const std::string w = encode_undo_write("INDIV2.DAT", 2, 0, a, b);
   const std::string c = encode_undo_mark(kUndoComplete);
-  const std::string begun = encode_undo_begun(1);
-  const std::string done = encode_undo_mark(kUndoDone);
+  // The slot as an undo leaves it: what it counts must be there.
+  auto with_slot = [&](std::uint8_t state, long writes, const std::string& rest) {
+    return h + encode_undo_slot(state, writes) + rest;
+  };
   struct Case {
     const char* name;
     std::string bytes;
     bool damaged;
   } cases[] = {
-      {"sound, undone", h + w + c + begun + done, false},
-      {"an interrupted repair undone", h + w + begun + done, false},
+      {"sound, complete", h + slot + w + c, false},
+      {"sound, undone", with_slot(kUndoSlotDone, 1, w + c), false},
+      {"an interrupted repair, its undo begun", with_slot(kUndoSlotBegun, 1, w + w), false},
       {"a write before the header", w + h, true},
+      {"a write before the slot", h + w + slot, true},
       {"two headers", h + h, true},
-      {"a write after the completion", h + c + w, true},
-      {"a write after the undo began", h + w + begun + w, true},
-      {"an undo ended that never began", h + c + done, true},
-      {"an unknown kind", h + encode_undo_mark('Z'), true},
-      {"an undo of more writes than there are", h + w + encode_undo_begun(2), true},
-      {"an undo begun without its count", h + w + encode_undo_mark(kUndoBegun), true},
-      {"a record number 0", h + encode_undo_write("INDIV2.DAT", 0, 0, a, a), true},
+      {"two slots", h + slot + slot, true},
+      {"a write after the completion", h + slot + c + w, true},
+      {"an unknown kind", h + slot + encode_undo_mark('Z'), true},
+      {"an undo of more writes than there are", with_slot(kUndoSlotBegun, 2, w), true},
+      {"an undo that counts writes and never began", with_slot(kUndoSlotNone, 1, w), true},
+      {"an unknown state of the undo", with_slot(kUndoSlotDone + 1, 0, w), true},
+      {"the first version's marks in a log with a slot",
+       h + slot + w + encode_undo_begun(1) + encode_undo_mark(kUndoDone), true},
+      {"a record number 0", h + slot + encode_undo_write("INDIV2.DAT", 0, 0, a, b), true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(parse_undo_log(bytes_of(c.bytes)).damaged, c.damaged) << c.name;
+  const UndoLogContents undone = parse_undo_log(bytes_of(with_slot(kUndoSlotDone, 1, w + c)));
+  EXPECT_TRUE(undone.undo_begun && undone.undone);
+  EXPECT_EQ(undone.undo_writes, 1);
+  EXPECT_EQ(undone.slot_offset, h.size());
 }
 
 // The append is the write ahead: when it is refused (a full disk), the
@@ -192,8 +222,9 @@ TEST_F(UndoLogTest, ARefusedAppendKeepsTheRecordFromTheFileAndTheLogWhole) {
   writer.reset();
 }
 
-// Records are logged with their old bytes whole and their new ones as the
-// runs that differ: every kind of change must read back as written.
+// Records are logged as the runs that differ, old and new, and the CRC of
+// the record written: every kind of change must read back as written, and
+// a byte changed outside the runs must not pass for the record written.
 TEST(UndoLogParseTest, EveryRecordWrittenReadsBackByteForByte) {
   auto with = [](std::string bytes, std::initializer_list<std::pair<std::size_t, char>> changes) {
     for (auto [at, c] : changes) bytes[at] = c;
@@ -208,8 +239,9 @@ TEST(UndoLogParseTest, EveryRecordWrittenReadsBackByteForByte) {
     std::uint64_t old_length;
     std::size_t most_bytes;  // the item's length at most, 0: no bound
   } cases[] = {
+      // Frame, kind, file, record, lengths, CRC, run count, one run of two.
       {"one level", "INDIV2.DAT", record, with(record, {{19, 'a'}, {20, 'b'}}), 0,
-       8 + 12 + 92 + 1 + 6},
+       8 + 1 + 1 + 4 + 4 + 4 + 1 + 4 + 2 * 2},
       {"two levels apart", "INDIV2.DAT", record, with(record, {{2, 'x'}, {80, 'y'}}), 0, 0},
       {"runs close together", "MARR2.DAT", record, with(record, {{10, 'x'}, {13, 'y'}, {40, 'z'}}),
        0, 0},
@@ -226,15 +258,77 @@ TEST(UndoLogParseTest, EveryRecordWrittenReadsBackByteForByte) {
     if (c.most_bytes != 0) {
       EXPECT_LE(item.size(), c.most_bytes) << c.name;
     }
-    const UndoLogContents log = parse_undo_log(bytes_of(encode_undo_header(header()) + item));
+    const UndoLogContents log = parse_undo_log(bytes_of(log_start() + item));
     ASSERT_FALSE(log.damaged) << c.name;
     ASSERT_EQ(log.writes.size(), 1u) << c.name;
-    EXPECT_EQ(log.writes[0].file, c.file) << c.name;
-    EXPECT_EQ(log.writes[0].record, 7) << c.name;
-    EXPECT_EQ(log.writes[0].before, c.before) << c.name;
-    EXPECT_EQ(log.writes[0].after, c.after) << c.name;
-    EXPECT_EQ(log.writes[0].old_length, c.old_length) << c.name;
+    const LoggedWrite& w = log.writes[0];
+    EXPECT_EQ(w.file, c.file) << c.name;
+    EXPECT_EQ(w.record, 7) << c.name;
+    EXPECT_EQ(w.old_length, c.old_length) << c.name;
+    expect_logs(w, c.before, c.after, c.name);
+    // The same from the write made in memory, as older logs are read.
+    expect_logs(logged_write(c.file, 7, c.old_length, bytes_of(c.before), bytes_of(c.after)),
+                c.before, c.after, std::string(c.name) + " in memory");
+    // A byte that no run covers, changed: not what was written, nor what
+    // was found.
+    if (c.before.size() < c.after.size()) continue;
+    std::size_t outside = 0;
+    while (outside < c.after.size() && c.after[outside] != c.before[outside]) ++outside;
+    if (outside == c.after.size()) continue;  // every byte changed
+    EXPECT_FALSE(w.wrote(with(c.after, {{outside, '?'}}))) << c.name;
+    EXPECT_FALSE(w.found(with(c.before, {{outside, '?'}}))) << c.name;
   }
+}
+
+// Logs written before the runs kept their old bytes held the record whole;
+// they are still read, and give the same writes.
+TEST(UndoLogParseTest, ALogOfTheFirstVersionIsReadAsItWasWritten) {
+  auto framed = [](const std::string& payload) {
+    std::string item(8, '\0');
+    const std::uint32_t crc = undo_crc32(bytes_of(payload));
+    for (int i = 0; i < 4; ++i) {
+      item[i] = static_cast<char>(payload.size() >> (8 * i));
+      item[4 + i] = static_cast<char>(crc >> (8 * i));
+    }
+    return item + payload;
+  };
+  // The header as it is now, with the first version's number.
+  std::string header_item = encode_undo_header(header());
+  std::string payload = header_item.substr(8);
+  payload[1] = static_cast<char>(kUndoLogFirstVersion);
+  // INDIV2.DAT record 2 (8 bytes) whole, and one run "ab" at 3; NAME2.DAT
+  // record 9 appended at 168 (8 bytes), one run of all of it.
+  const std::string write1 =
+      std::string("W\x01\x02\0\0\0\x08\0\x08\0", 10) + "12345678" + std::string("\x01\x03\0\x02\0", 5) + "ab";
+  const std::string write2 = std::string("W\x03\x09\0\0\0\x08\0\0\0", 10) +
+                             std::string("\xa8\0\0\0\0\0\0\0", 8) +
+                             std::string("\x01\0\0\x08\0", 5) + "newword!";
+  const std::string v1 = framed(payload) + framed(write1) + framed(write2);
+  const UndoLogContents log = parse_undo_log(
+      bytes_of(v1 + encode_undo_mark(kUndoComplete) + encode_undo_begun(2) +
+               encode_undo_mark(kUndoDone)));
+  EXPECT_FALSE(log.damaged);
+  EXPECT_TRUE(log.complete);
+  EXPECT_EQ(log.slot_offset, 0u);
+  EXPECT_TRUE(log.undo_begun && log.undone);
+  EXPECT_EQ(log.undo_writes, 2);
+  EXPECT_EQ(log.header.request, header().request);
+  ASSERT_EQ(log.writes.size(), 2u);
+  EXPECT_EQ(log.writes[0].file, "INDIV2.DAT");
+  EXPECT_EQ(log.writes[0].record, 2);
+  expect_logs(log.writes[0], "12345678", "123ab678", "first version, a record");
+  EXPECT_EQ(log.writes[1].file, "NAME2.DAT");
+  EXPECT_EQ(log.writes[1].record, 9);
+  EXPECT_EQ(log.writes[1].old_length, 168u);
+  expect_logs(log.writes[1], "", "newword!", "first version, an append");
+  // Its undo's marks stand only where they can.
+  EXPECT_TRUE(parse_undo_log(bytes_of(v1 + encode_undo_begun(3))).damaged);
+  EXPECT_TRUE(parse_undo_log(bytes_of(v1 + encode_undo_mark(kUndoDone))).damaged);
+  EXPECT_TRUE(parse_undo_log(bytes_of(v1 + encode_undo_begun(1) + framed(write1))).damaged);
+  EXPECT_TRUE(parse_undo_log(bytes_of(v1 + encode_undo_slot(kUndoSlotNone, 0))).damaged);
+  // A version that is not known is not guessed at.
+  payload[1] = static_cast<char>(kUndoLogVersion + 1);
+  EXPECT_TRUE(parse_undo_log(bytes_of(framed(payload))).damaged);
 }
 
 TEST(UndoCrcTest, TheCrcOfZipAndPng) {

@@ -39,18 +39,49 @@ std::optional<std::size_t> file_index(const std::string& name) {
   return std::nullopt;
 }
 
-// One record of the repair: what it held before the repair first wrote it,
-// and what the repair's last write left there.
+// One record of the repair: the writes it had, in order, and, once the
+// files are read, what it held before the first and after the last.
 struct Restore {
   std::size_t file = 0;
   long record = 0;
-  std::string original;  // short (or empty) where the record ran past the file's end
-  std::string final_bytes;
+  std::size_t record_length = 0;
+  std::vector<const LoggedWrite*> writes;
   bool appended = false;         // the repair's first write ran past the file's end
   std::uint64_t old_length = 0;  // the file's length then, when appended
+  std::string original;          // short (or empty) where the record ran past the file's end
+  std::string final_bytes;
 
-  std::size_t length() const { return final_bytes.size(); }
+  std::size_t length() const { return record_length; }
   std::uint64_t offset() const { return static_cast<std::uint64_t>(record - 1) * length(); }
+
+  // From the bytes it holds now, what the record held before the repair and
+  // after it; false when they are neither what the repair left nor (when
+  // `resumed`, an undo having been stopped) what it found.
+  bool resolve(const std::string& held, bool resumed) {
+    if (appended) {
+      // Both are in the log: what the file held there, and the writes.
+      original = writes.front()->held;
+      final_bytes = original;
+      for (const LoggedWrite* w : writes) final_bytes = w->written_over(std::move(final_bytes));
+      return writes.back()->wrote(final_bytes);
+    }
+    if (writes.back()->wrote(held)) {
+      final_bytes = held;
+      original = held;
+      for (auto w = writes.rbegin(); w != writes.rend(); ++w)
+        original = (*w)->found_under(std::move(original));
+      return true;
+    }
+    if (!resumed) return false;
+    std::string bytes = held;
+    for (const LoggedWrite* w : writes) {
+      if (!w->found(bytes)) return false;
+      bytes = w->written_over(std::move(bytes));
+    }
+    original = held;
+    final_bytes = std::move(bytes);
+    return true;
+  }
 };
 
 // A database file as the undo finds it: missing, or open with its bytes.
@@ -139,7 +170,7 @@ class Undo {
     if (resuming_) writes_.resize(static_cast<std::size_t>(log.undo_writes));
     for (const LoggedWrite& w : writes_) {
       auto f = file_index(w.file);
-      if (!f || w.after.size() != static_cast<std::size_t>(kFiles[*f].record_length)) return false;
+      if (!f || w.length != static_cast<std::size_t>(kFiles[*f].record_length)) return false;
     }
     build_restores();
     return true;
@@ -155,12 +186,12 @@ class Undo {
         Restore r;
         r.file = f;
         r.record = w.record;
-        r.original = w.before;
+        r.record_length = w.length;
         r.appended = w.ran_past_end();
         r.old_length = w.old_length;
         restores_.push_back(std::move(r));
       }
-      restores_[it->second].final_bytes = w.after;
+      restores_[it->second].writes.push_back(&w);
     }
   }
 
@@ -203,12 +234,14 @@ class Undo {
     return 0;
   }
 
-  // What record `r` holds now: fewer bytes where the file ends inside it.
-  std::string now(const Restore& r) const {
-    const std::string& bytes = files_[r.file].bytes;
-    if (!files_[r.file].file || r.offset() >= bytes.size()) return {};
-    return bytes.substr(static_cast<std::size_t>(r.offset()), r.length());
+  // What a record holds now: fewer bytes where the file ends inside it.
+  std::string now(std::size_t file, long record, std::size_t length) const {
+    const std::string& bytes = files_[file].bytes;
+    const std::uint64_t offset = static_cast<std::uint64_t>(record - 1) * length;
+    if (!files_[file].file || offset >= bytes.size()) return {};
+    return bytes.substr(static_cast<std::size_t>(offset), length);
   }
+  std::string now(const Restore& r) const { return now(r.file, r.record, r.length()); }
 
   // A repair stopped in mid-pass logged its last record before writing it,
   // and may have been stopped in between: where that record does not hold
@@ -216,12 +249,7 @@ class Undo {
   void drop_unwritten_last() {
     if (resuming_ || repair_->log.complete || writes_.empty()) return;
     const LoggedWrite& last = writes_.back();
-    const std::size_t f = *file_index(last.file);
-    Restore probe;
-    probe.file = f;
-    probe.record = last.record;
-    probe.final_bytes = last.after;
-    if (now(probe) == last.after) return;
+    if (last.wrote(now(*file_index(last.file), last.record, last.length))) return;
     unwritten_ = last;
     writes_.pop_back();
     build_restores();
@@ -236,17 +264,18 @@ class Undo {
   }
 
   // The first thing that is not as the repair left it, or the empty text.
-  std::string check() const {
+  // Learns what each record held before the repair and after it.
+  std::string check() {
     if (unwritten_) {
-      Restore r;
-      r.file = *file_index(unwritten_->file);
-      r.record = unwritten_->record;
-      r.final_bytes = unwritten_->after;
-      if (now(r) != unwritten_->before) return where(r.file, r.record) + " is not as it was left";
+      const std::size_t f = *file_index(unwritten_->file);
+      if (!unwritten_->found(now(f, unwritten_->record, unwritten_->length)))
+        return where(f, unwritten_->record) + " is not as it was left";
     }
-    for (const Restore& r : restores_) {
+    for (Restore& r : restores_) {
       if (!files_[r.file].file) return std::string(kFiles[r.file].name) + " is missing";
-      if (!acceptable(r, now(r))) return where(r.file, r.record) + " is not as the repair left it";
+      const std::string held = now(r);
+      if (!r.resolve(held, resuming_) || !acceptable(r, held))
+        return where(r.file, r.record) + " is not as the repair left it";
     }
     for (std::size_t f = 0; f < 3; ++f) {
       const std::optional<std::uint64_t> cut = cut_length(f);
@@ -366,18 +395,29 @@ class Undo {
     if (int code = fs_.open(repair_->path, OpenMode::kReadWrite, &log))
       return error(repair_->path + ": cannot be written", code);
     // What a stopped writer left half-written is no part of the log.
-    std::uint64_t log_length = repair_->log.whole_length;
+    const UndoLogContents& contents = repair_->log;
+    std::uint64_t log_length = contents.whole_length;
     if (int code = log->truncate(log_length))
       return error(repair_->path + ": cannot be written", code);
-    // A mark is on the disk before the undo goes on.
-    auto mark = [&](const std::string& item) {
-      int code = log->write_at(log_length, item.data(), item.size());
-      if (code == 0) code = log->sync();
-      log_length += item.size();
-      return code;
+    // A mark is on the disk before the undo goes on. It goes over the
+    // log's slot, which needs no room on a disk that is full; a log of the
+    // first version has none, and takes its marks at its end.
+    const long taken_back = static_cast<long>(writes_.size());
+    auto mark = [&](std::uint8_t state) {
+      int code = 0;
+      if (contents.slot_offset != 0) {
+        const std::string item = encode_undo_slot(state, taken_back);
+        code = log->write_at(contents.slot_offset, item.data(), item.size());
+      } else {
+        const std::string item = state == kUndoSlotBegun ? encode_undo_begun(taken_back)
+                                                         : encode_undo_mark(kUndoDone);
+        code = log->write_at(log_length, item.data(), item.size());
+        log_length += item.size();
+      }
+      return code != 0 ? code : log->sync();
     };
     if (!resuming_) {
-      if (int code = mark(encode_undo_begun(static_cast<long>(writes_.size()))))
+      if (int code = mark(kUndoSlotBegun))
         return error(repair_->path + ": cannot be written", code);
     }
     // From here a failure leaves the undo for the next one to finish.
@@ -412,11 +452,11 @@ class Undo {
       if (!file.written) continue;
       if (int code = file.file->sync()) return stopped(file.path, code);
     }
-    if (int code = mark(encode_undo_mark(kUndoDone))) return stopped(repair_->path, code);
+    if (int code = mark(kUndoSlotDone)) return stopped(repair_->path, code);
 
-    UndoLogContents taken_back;
-    taken_back.writes = writes_;
-    const RepairCounts counts = count_changes(taken_back);
+    UndoLogContents undone;
+    undone.writes = writes_;
+    const RepairCounts counts = count_changes(undone);
     // "6 records of INDIV2.DAT and 5 of MARR2.DAT put back; 1 word removed."
     std::string put_back;
     for (std::size_t i = 0; i < counts.changed.size(); ++i) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "database/record_layout.h"
+#include "database/undo_log.h"
+#include "database/undo_log_format.h"
 #include "flow/program_flow.h"
 #include "platform/failure.h"
 #include "platform/native_file_system.h"
@@ -218,6 +221,82 @@ TEST_F(UndoTest, HistoryListsNewestFirstWithWhatEachChangedAndItsState) {
   EXPECT_NE(rows[2][4].find("NAME2.DAT 2"), std::string::npos) << rows[2][4];
   EXPECT_EQ(rows[2][6], "complete");
   EXPECT_EQ(rows[2][1].size(), std::string("2024-06-11 14:03").size());
+}
+
+// A log of the first version, without the slot and with each record's old
+// bytes whole, as the repairs of an earlier plaxel left it: still undone,
+// with its marks appended.
+TEST_F(UndoTest, ALogOfTheFirstVersionIsUndoneAndMarkedAtItsEnd) {
+  repair(kRequests[1].type);  // USA to level 4 as a new word: records and a word
+  const Files repaired = files();
+  std::vector<RecordedRepair> repairs;
+  ASSERT_EQ(read_recorded_repairs(posix, state.path(), db.path(), &repairs), 0);
+  ASSERT_EQ(repairs.size(), 1u);
+  const UndoLogContents now = repairs[0].log;
+  ASSERT_TRUE(now.complete);
+
+  auto put = [](std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+  };
+  auto framed = [&](const std::string& payload) {
+    std::string item;
+    put(item, payload.size(), 4);
+    put(item, undo_crc32(std::span(reinterpret_cast<const std::uint8_t*>(payload.data()),
+                                   payload.size())),
+        4);
+    return item + payload;
+  };
+  std::string header = "H";
+  put(header, kUndoLogFirstVersion, 1);
+  put(header, static_cast<std::uint64_t>(now.header.time), 8);
+  for (const std::string* text : {&now.header.database, &now.header.program, &now.header.request}) {
+    put(header, text->size(), 2);
+    header += *text;
+  }
+  std::string v1 = framed(header);
+  // The writes replayed over the original files give each its old bytes;
+  // the new ones go in as one run over all of the record.
+  Files replay = original;
+  for (const LoggedWrite& w : now.writes) {
+    const std::size_t f = static_cast<std::size_t>(
+        std::find(std::begin(kNames), std::end(kNames), w.file) - std::begin(kNames));
+    ASSERT_LT(f, 3u) << w.file;
+    std::string& bytes = replay[f];
+    const auto at = static_cast<std::size_t>(w.offset());
+    const std::string before = at < bytes.size() ? bytes.substr(at, w.length) : "";
+    const std::string after = w.written_over(before);
+    std::string item = "W";
+    put(item, f + 1, 1);
+    put(item, static_cast<std::uint64_t>(w.record), 4);
+    put(item, w.length, 2);
+    put(item, before.size(), 2);
+    if (before.size() < w.length) put(item, bytes.size(), 8);
+    item += before;
+    put(item, 1, 1);
+    put(item, 0, 2);
+    put(item, w.length, 2);
+    item += after;
+    v1 += framed(item);
+    if (bytes.size() < at + w.length) bytes.resize(at + w.length);
+    bytes.replace(at, w.length, after);
+  }
+  ASSERT_TRUE(replay == repaired);
+  v1 += framed("C");
+  state.write(repairs[0].path.substr(state.path().size() + 1), v1);
+
+  const Outcome undone = undo();
+  ASSERT_EQ(undone.status, 0) << undone.err;
+  EXPECT_TRUE(files() == original);
+  ASSERT_EQ(read_recorded_repairs(posix, state.path(), db.path(), &repairs), 0);
+  const UndoLogContents marked = repairs[0].log;
+  EXPECT_FALSE(marked.damaged);
+  EXPECT_EQ(marked.version, kUndoLogFirstVersion);
+  EXPECT_TRUE(marked.undo_begun && marked.undone);
+  EXPECT_EQ(marked.undo_writes, static_cast<long>(now.writes.size()));
+  std::string begun = "B";
+  put(begun, now.writes.size(), 4);
+  EXPECT_EQ(state.read(repairs[0].path.substr(state.path().size() + 1)),
+            v1 + framed(begun) + framed("U"));
 }
 
 // plaxel-db's repairs are recorded as the dialogue's are: one entry for a
