@@ -114,52 +114,87 @@ const std::uint8_t* base_of(std::span<const std::uint8_t> before, std::size_t le
   return room.data();
 }
 
-// Appends the runs of `after` that differ from `base`, after their count;
-// past the most runs an item holds, one run covers them all.
-void put_runs(std::string& out, const std::uint8_t* base, std::span<const std::uint8_t> after) {
-  const std::size_t count_at = out.size();
-  out.push_back('\0');
-  std::size_t first = 0, last = 0;
-  auto put_run = [&](std::size_t start, std::size_t end) {
-    put_uint(out, start, 2);
-    put_uint(out, end - start, 2);
-    out.append(reinterpret_cast<const char*>(base) + start, end - start);
-    out.append(reinterpret_cast<const char*>(after.data()) + start, end - start);
+// The runs of a write, at most an item's worth: past that, one covers them
+// all.
+struct Runs {
+  struct Run {
+    std::uint16_t start, end;
   };
-  std::size_t runs = each_run(base, after.data(), after.size(), [&](std::size_t i, std::size_t e) {
-    if (last == 0) first = i;
-    last = e;
-    put_run(i, e);
-  });
-  if (runs > static_cast<std::size_t>(kUndoMaxRuns)) {
-    out.resize(count_at + 1);
-    runs = 1;
-    put_run(first, last);
+  Run at[kUndoMaxRuns];  // left unset past `count`: this is made for every record logged
+  std::size_t count = 0;
+  std::size_t bytes = 0;  // that the runs cover
+};
+
+// `after`'s runs over `base`; records are at most 65535 bytes long.
+Runs runs_of(const std::uint8_t* base, std::span<const std::uint8_t> after) {
+  Runs runs;
+  std::size_t first = 0, last = 0;
+  const std::size_t found =
+      each_run(base, after.data(), after.size(), [&](std::size_t start, std::size_t end) {
+        if (last == 0) first = start;  // runs are never empty: the first ends past 0
+        last = end;
+        if (runs.count < std::size(runs.at)) {
+          runs.at[runs.count++] = {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end)};
+          runs.bytes += end - start;
+        }
+      });
+  if (found > std::size(runs.at)) {
+    runs.at[0] = {static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(last)};
+    runs.count = 1;
+    runs.bytes = last - first;
   }
-  out[count_at] = static_cast<char>(runs);
+  return runs;
 }
 
+// Appends the W item of a write. Every record a repair changes passes
+// here, so the item is sized first and filled in place.
 void append_write(std::string& out, std::string_view file, long record, std::uint64_t old_length,
                   std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
-  const std::size_t start = begin_item(out, kUndoWrite);
   std::size_t code = 0;
   while (code < std::size(kUndoFileCodes) && file != kUndoFileCodes[code]) ++code;
-  if (code == std::size(kUndoFileCodes)) {
-    put_uint(out, 0, 1);
-    put_text(out, file, 1);
-  } else {
-    put_uint(out, code + 1, 1);
-  }
-  put_uint(out, static_cast<std::uint64_t>(record), 4);
-  put_uint(out, after.size(), 2);
-  put_uint(out, before.size(), 2);
-  if (before.size() < after.size()) {
-    put_uint(out, old_length, 8);
-    out.append(reinterpret_cast<const char*>(before.data()), before.size());
-  }
-  put_uint(out, undo_crc32(after), 4);
+  const bool named = code == std::size(kUndoFileCodes);
+  const bool short_record = before.size() < after.size();
   std::vector<std::uint8_t> room;
-  put_runs(out, base_of(before, after.size(), room), after);
+  const std::uint8_t* base = base_of(before, after.size(), room);
+  const Runs runs = runs_of(base, after);
+  const std::size_t payload = 1 + (named ? 2 + file.size() : 1) + 4 + 2 + 2 +
+                              (short_record ? 8 + before.size() : 0) + 4 + 1 + 4 * runs.count +
+                              2 * runs.bytes;
+  const std::size_t start = out.size();
+  out.resize(start + kUndoItemHeader + payload);
+  char* p = out.data() + start + kUndoItemHeader;
+  auto put = [&p](std::uint64_t value, int bytes) {
+    store_uint(p, value, bytes);
+    p += bytes;
+  };
+  auto put_bytes = [&p](const void* bytes, std::size_t count) {
+    if (count != 0) std::memcpy(p, bytes, count);
+    p += count;
+  };
+  *p++ = kUndoWrite;
+  if (named) {
+    put(0, 1);
+    put(file.size(), 1);
+    put_bytes(file.data(), file.size());
+  } else {
+    put(code + 1, 1);
+  }
+  put(static_cast<std::uint64_t>(record), 4);
+  put(after.size(), 2);
+  put(before.size(), 2);
+  if (short_record) {
+    put(old_length, 8);
+    put_bytes(before.data(), before.size());
+  }
+  put(undo_crc32(after), 4);
+  put(runs.count, 1);
+  for (std::size_t r = 0; r < runs.count; ++r) {
+    const auto [from, to] = runs.at[r];
+    put(from, 2);
+    put(to - from, 2);
+    put_bytes(base + from, to - from);
+    put_bytes(after.data() + from, to - from);
+  }
   end_item(out, start);
 }
 
@@ -358,18 +393,12 @@ LoggedWrite logged_write(std::string file, long record, std::uint64_t old_length
   w.written_crc = undo_crc32(after);
   std::vector<std::uint8_t> room;
   const std::uint8_t* base = base_of(before, after.size(), room);
-  std::size_t first = 0, last = 0;
-  auto run_of = [&](std::size_t start, std::size_t end) {
-    return ChangedRun{start, std::string(reinterpret_cast<const char*>(base) + start, end - start),
-                      std::string(reinterpret_cast<const char*>(after.data()) + start, end - start)};
-  };
-  const std::size_t runs =
-      each_run(base, after.data(), after.size(), [&](std::size_t start, std::size_t end) {
-        if (last == 0) first = start;
-        last = end;
-        w.runs.push_back(run_of(start, end));
-      });
-  if (runs > static_cast<std::size_t>(kUndoMaxRuns)) w.runs = {run_of(first, last)};
+  const Runs runs = runs_of(base, after);
+  for (std::size_t r = 0; r < runs.count; ++r) {
+    const auto [from, to] = runs.at[r];
+    w.runs.push_back({from, std::string(reinterpret_cast<const char*>(base) + from, to - from),
+                      std::string(reinterpret_cast<const char*>(after.data()) + from, to - from)});
+  }
   return w;
 }
 

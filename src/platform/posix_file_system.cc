@@ -242,14 +242,20 @@ class PosixFile : public File {
       ::sync_file_range(fd_, static_cast<off_t>(map_start_), static_cast<off_t>(map_length_),
                         SYNC_FILE_RANGE_WRITE);
 #endif
-    if (int code = cut_back_room()) return code;
+    // The room held so far is not cut back: the next room starts inside
+    // it, and a cut for each would cost more than the appends themselves.
+    if (map_ != nullptr) {
+      ::munmap(map_, map_length_);
+      map_ = nullptr;
+    }
     const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
     const std::uint64_t start = offset / page * page;
 #ifdef __linux__
     if (::fallocate(fd_, 0, static_cast<off_t>(start), static_cast<off_t>(kAppendRoom)) != 0) {
-      // No room (or no fallocate here): what a refused reservation took is
-      // given back.
+      // No room (or no fallocate here): what a refused reservation took,
+      // and the room held before, is given back.
       truncate_retrying(fd_, offset);
+      room_end_ = 0;
       mappable_ = -1;
       return 0;
     }
