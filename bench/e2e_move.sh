@@ -4,8 +4,9 @@
 # screen, progress screen and all; with its undo log (as it always runs),
 # without one (a state folder that cannot be made), and against
 # plaxel-floor, the bare record rewrite, on the same files. The three
-# alternate RUNS times (default 5), each on the database put back as written
-# and flushed, the log's folder emptied. Prints the medians and their ratios
+# alternate RUNS times (default 5), the floor first and the two moves in
+# turn first after it, each on the database put back as written and
+# flushed, the log's folder emptied. Prints the medians and their ratios
 # to the floor as rows of the benchmark table, the median of the ratios
 # within each group of neighbouring runs, which holds better when the
 # machine's speed drifts during the runs, and the size of the log; details
@@ -44,17 +45,24 @@ for ((i = 1; i <= RUNS; ++i)); do
   read -r floor_took records < <("$PLAXEL_FLOOR_BIN" "$E2E_DIR/large")
   floor_times+=("$floor_took")
 
-  rm -rf "$LOGGED_STATE"
-  timed_move "$LOGGED_STATE"
-  logged_times+=("$BENCH_TOOK")
-  logged_ratios+=("$(ratio "$BENCH_TOOK" "$floor_took")")
-  log_bytes=$(find "$LOGGED_STATE" -name 'repair-*.log' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
-  logged_took=$BENCH_TOOK
-
-  timed_move "$UNLOGGED_STATE"
-  unlogged_times+=("$BENCH_TOOK")
-  unlogged_ratios+=("$(ratio "$BENCH_TOOK" "$floor_took")")
-  echo "run $i: with log ${logged_took}s, without ${BENCH_TOOK}s," \
+  # The two moves take turns at going first, so that neither always runs
+  # on the disk as the floor's run just left it.
+  for which in $( ((i % 2)) && echo logged unlogged || echo unlogged logged); do
+    if [[ $which == logged ]]; then
+      rm -rf "$LOGGED_STATE"
+      timed_move "$LOGGED_STATE"
+      logged_times+=("$BENCH_TOOK")
+      logged_ratios+=("$(ratio "$BENCH_TOOK" "$floor_took")")
+      log_bytes=$(find "$LOGGED_STATE" -name 'repair-*.log' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
+      logged_took=$BENCH_TOOK
+    else
+      timed_move "$UNLOGGED_STATE"
+      unlogged_times+=("$BENCH_TOOK")
+      unlogged_ratios+=("$(ratio "$BENCH_TOOK" "$floor_took")")
+      unlogged_took=$BENCH_TOOK
+    fi
+  done
+  echo "run $i: with log ${logged_took}s, without ${unlogged_took}s," \
     "floor ${floor_took}s ($records records), log $log_bytes bytes" >&2
 done
 export PLAXEL_STATE_DIR=$LOGGED_STATE
