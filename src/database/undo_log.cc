@@ -236,32 +236,38 @@ class FieldReader {
   bool good_ = true;
 };
 
-// Adds the item `payload` to `log`; false when it is not one that can stand
-// there.
+// Adds the item `payload`, which starts at `at` in the file, to `log`;
+// false, with `log` as it was, when it is not one that can stand there.
 bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload, std::uint64_t at) {
   FieldReader in(payload.subspan(1));
   const bool slotted = log.version != kUndoLogFirstVersion;
   switch (static_cast<char>(payload[0])) {
     case kUndoHeader: {
       if (log.has_header) return false;
-      log.version = static_cast<int>(in.uint(1));
-      if (log.version != kUndoLogVersion && log.version != kUndoLogFirstVersion) return false;
-      log.header.time = static_cast<std::int64_t>(in.uint(8));
-      log.header.database = in.text(in.uint(2));
-      log.header.program = in.text(in.uint(2));
-      log.header.request = in.text(in.uint(2));
+      const auto version = static_cast<int>(in.uint(1));
+      if (version != kUndoLogVersion && version != kUndoLogFirstVersion) return false;
+      UndoHeader header;
+      header.time = static_cast<std::int64_t>(in.uint(8));
+      header.database = in.text(in.uint(2));
+      header.program = in.text(in.uint(2));
+      header.request = in.text(in.uint(2));
+      if (!in.whole()) return false;
+      log.version = version;
+      log.header = std::move(header);
       log.has_header = true;
-      return in.whole();
+      return true;
     }
     case kUndoSlot: {
       if (!log.has_header || !slotted || log.slot_offset != 0) return false;
       const auto state = static_cast<std::uint8_t>(in.uint(1));
-      log.undo_writes = static_cast<long>(in.uint(4));
-      if (state > kUndoSlotDone || (state == kUndoSlotNone && log.undo_writes != 0)) return false;
+      const auto writes = static_cast<long>(in.uint(4));
+      if (!in.whole() || state > kUndoSlotDone || (state == kUndoSlotNone && writes != 0))
+        return false;
+      log.undo_writes = writes;
       log.undo_begun = state != kUndoSlotNone;
       log.undone = state == kUndoSlotDone;
       log.slot_offset = at;
-      return in.whole();
+      return true;
     }
     case kUndoWrite: {
       if (!log.has_header || log.complete || (slotted ? log.slot_offset == 0 : log.undo_begun))
@@ -320,12 +326,14 @@ bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload, std:
         return false;
       log.complete = true;
       return true;
-    case kUndoBegun:
+    case kUndoBegun: {
       if (!log.has_header || slotted || log.undo_begun) return false;
-      log.undo_writes = static_cast<long>(in.uint(4));
-      if (!in.whole() || log.undo_writes > static_cast<long>(log.writes.size())) return false;
+      const auto writes = static_cast<long>(in.uint(4));
+      if (!in.whole() || writes > static_cast<long>(log.writes.size())) return false;
+      log.undo_writes = writes;
       log.undo_begun = true;
       return true;
+    }
     case kUndoDone:
       if (slotted || !log.undo_begun || log.undone || !in.whole()) return false;
       log.undone = true;

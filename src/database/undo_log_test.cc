@@ -25,6 +25,17 @@ std::vector<std::uint8_t> bytes_of(const std::string& text) {
 
 UndoHeader header() { return UndoHeader{1718100000, "/home/a/paf", "plaxel", "move 3,4 USA,USA"}; }
 
+// `payload` framed as an item, with its length and CRC.
+std::string framed(const std::string& payload) {
+  std::string item(kUndoItemHeader, '\0');
+  const std::uint32_t crc = undo_crc32(bytes_of(payload));
+  for (int i = 0; i < 4; ++i) {
+    item[i] = static_cast<char>(payload.size() >> (8 * i));
+    item[4 + i] = static_cast<char>(crc >> (8 * i));
+  }
+  return item + payload;
+}
+
 // The items every log starts with: its header and the undo's slot, empty.
 std::string log_start() {
   return encode_undo_header(header()) + encode_undo_slot(kUndoSlotNone, 0);
@@ -182,6 +193,11 @@ TEST(UndoLogParseTest, ItemsWhereNoneCanStandMakeTheLogDamaged) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(parse_undo_log(bytes_of(c.bytes)).damaged, c.damaged) << c.name;
+  // An item that cannot stand leaves the log as the items before it made it.
+  const UndoLogContents cut = parse_undo_log(bytes_of(framed(h.substr(kUndoItemHeader) + "x")));
+  EXPECT_TRUE(cut.damaged);
+  EXPECT_FALSE(cut.has_header);
+  EXPECT_EQ(cut.header.request, "");
   const UndoLogContents undone = parse_undo_log(bytes_of(with_slot(kUndoSlotDone, 1, w + c)));
   EXPECT_TRUE(undone.undo_begun && undone.undone);
   EXPECT_EQ(undone.undo_writes, 1);
@@ -283,15 +299,6 @@ TEST(UndoLogParseTest, EveryRecordWrittenReadsBackByteForByte) {
 // Logs written before the runs kept their old bytes held the record whole;
 // they are still read, and give the same writes.
 TEST(UndoLogParseTest, ALogOfTheFirstVersionIsReadAsItWasWritten) {
-  auto framed = [](const std::string& payload) {
-    std::string item(8, '\0');
-    const std::uint32_t crc = undo_crc32(bytes_of(payload));
-    for (int i = 0; i < 4; ++i) {
-      item[i] = static_cast<char>(payload.size() >> (8 * i));
-      item[4 + i] = static_cast<char>(crc >> (8 * i));
-    }
-    return item + payload;
-  };
   // The header as it is now, with the first version's number.
   std::string header_item = encode_undo_header(header());
   std::string payload = header_item.substr(8);
