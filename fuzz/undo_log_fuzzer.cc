@@ -110,7 +110,8 @@ std::vector<std::uint8_t> log_of(const std::uint8_t* data, std::size_t size) {
   for (std::size_t at = 0; at <= rest.size();) {
     std::size_t end = rest.find(kItemSeparator, at);
     if (end == std::string_view::npos) end = rest.size();
-    const auto payload = std::span(reinterpret_cast<const std::uint8_t*>(rest.data()) + at, end - at);
+    const auto payload =
+        std::span(reinterpret_cast<const std::uint8_t*>(rest.data()) + at, end - at);
     const std::uint32_t crc = plaxel::undo_crc32(payload);
     for (int i = 0; i < 4; ++i) log.push_back(static_cast<std::uint8_t>(payload.size() >> (8 * i)));
     for (int i = 0; i < 4; ++i) log.push_back(static_cast<std::uint8_t>(crc >> (8 * i)));
@@ -128,8 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const UndoLogContents log = plaxel::parse_undo_log(bytes);
   require(log.whole_length <= bytes.size(), "read past the bytes given");
   require(log.slot_offset < log.whole_length || log.slot_offset == 0, "a slot outside the log");
-  require(log.damaged || !log.undo_begun ||
-              log.undo_writes <= static_cast<long>(log.writes.size()),
+  require(log.damaged || !log.undo_begun || log.undo_writes <= static_cast<long>(log.writes.size()),
           "an undo of more writes than the log holds, not called damaged");
   require(!log.undone || log.undo_begun, "undone without an undo begun");
   require(log.has_header || log.writes.empty(), "writes without a header");

@@ -134,7 +134,8 @@ Runs runs_of(const std::uint8_t* base, std::span<const std::uint8_t> after) {
         if (last == 0) first = start;  // runs are never empty: the first ends past 0
         last = end;
         if (runs.count < std::size(runs.at)) {
-          runs.at[runs.count++] = {static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end)};
+          runs.at[runs.count++] = {static_cast<std::uint16_t>(start),
+                                   static_cast<std::uint16_t>(end)};
           runs.bytes += end - start;
         }
       });

@@ -70,8 +70,7 @@ struct LoggedWrite {
 // where the file ended inside it; then `old_length` is the file's length),
 // as the log keeps it.
 LoggedWrite logged_write(std::string file, long record, std::uint64_t old_length,
-                         std::span<const std::uint8_t> before,
-                         std::span<const std::uint8_t> after);
+                         std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
 
 struct UndoLogContents {
   bool has_header = false;  // false: the log holds no repair (nothing was written)

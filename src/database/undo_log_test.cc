@@ -305,15 +305,14 @@ TEST(UndoLogParseTest, ALogOfTheFirstVersionIsReadAsItWasWritten) {
   payload[1] = static_cast<char>(kUndoLogFirstVersion);
   // INDIV2.DAT record 2 (8 bytes) whole, and one run "ab" at 3; NAME2.DAT
   // record 9 appended at 168 (8 bytes), one run of all of it.
-  const std::string write1 =
-      std::string("W\x01\x02\0\0\0\x08\0\x08\0", 10) + "12345678" + std::string("\x01\x03\0\x02\0", 5) + "ab";
+  const std::string write1 = std::string("W\x01\x02\0\0\0\x08\0\x08\0", 10) + "12345678" +
+                             std::string("\x01\x03\0\x02\0", 5) + "ab";
   const std::string write2 = std::string("W\x03\x09\0\0\0\x08\0\0\0", 10) +
                              std::string("\xa8\0\0\0\0\0\0\0", 8) +
                              std::string("\x01\0\0\x08\0", 5) + "newword!";
   const std::string v1 = framed(payload) + framed(write1) + framed(write2);
-  const UndoLogContents log = parse_undo_log(
-      bytes_of(v1 + encode_undo_mark(kUndoComplete) + encode_undo_begun(2) +
-               encode_undo_mark(kUndoDone)));
+  const UndoLogContents log = parse_undo_log(bytes_of(
+      v1 + encode_undo_mark(kUndoComplete) + encode_undo_begun(2) + encode_undo_mark(kUndoDone)));
   EXPECT_FALSE(log.damaged);
   EXPECT_TRUE(log.complete);
   EXPECT_EQ(log.slot_offset, 0u);

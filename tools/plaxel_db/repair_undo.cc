@@ -409,8 +409,8 @@ class Undo {
         const std::string item = encode_undo_slot(state, taken_back);
         code = log->write_at(contents.slot_offset, item.data(), item.size());
       } else {
-        const std::string item = state == kUndoSlotBegun ? encode_undo_begun(taken_back)
-                                                         : encode_undo_mark(kUndoDone);
+        const std::string item =
+            state == kUndoSlotBegun ? encode_undo_begun(taken_back) : encode_undo_mark(kUndoDone);
         code = log->write_at(log_length, item.data(), item.size());
         log_length += item.size();
       }

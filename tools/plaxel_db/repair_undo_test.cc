@@ -241,8 +241,9 @@ TEST_F(UndoTest, ALogOfTheFirstVersionIsUndoneAndMarkedAtItsEnd) {
   auto framed = [&](const std::string& payload) {
     std::string item;
     put(item, payload.size(), 4);
-    put(item, undo_crc32(std::span(reinterpret_cast<const std::uint8_t*>(payload.data()),
-                                   payload.size())),
+    put(item,
+        undo_crc32(
+            std::span(reinterpret_cast<const std::uint8_t*>(payload.data()), payload.size())),
         4);
     return item + payload;
   };
