@@ -398,6 +398,12 @@ bool Win32Console::wait_for_input(long long wait_ms) {
 }
 
 void Win32Console::take_input(Taker taker) {
+  // Ctrl+C where the console reports it as a control event: the console
+  // queues the keys typed before it first, so they are all in the queue
+  // once it is counted, and counted first they come first. (Read first, a
+  // Ctrl+C counted just after the queue was emptied went ahead of keys that
+  // came in between.)
+  const int ctrl_c = g_ctrl_c_count.exchange(0);
   INPUT_RECORD records[kEventsPerRead];
   DWORD available = 0;
   while (GetNumberOfConsoleInputEvents(input_, &available) && available > 0) {
@@ -418,9 +424,6 @@ void Win32Console::take_input(Taker taker) {
       for (WORD n = 0; n < std::max<WORD>(k.wRepeatCount, 1); ++n) decoder_.feed(event, now);
     }
   }
-  // Ctrl+C where the console reports it as a control event: the keys typed
-  // before it are in the queue already and come first.
-  const int ctrl_c = g_ctrl_c_count.exchange(0);
   if (ctrl_c > 0) decoder_.finish();
   decoder_.tick(now_ms());
   ConsoleKeyDecoder::Key key;
