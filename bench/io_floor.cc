@@ -74,9 +74,13 @@ class MappedEnd {
 
   void append(std::uint64_t offset, const unsigned char* data, std::size_t count) {
     if (map_ == nullptr || offset + count > start_ + kRoom) {
-      if (map_ != nullptr)
+      // As the program does: the full room goes to the disk in the
+      // background, and the next is taken without cutting the file back.
+      if (map_ != nullptr) {
         ::sync_file_range(fd_, static_cast<off_t>(start_), kRoom, SYNC_FILE_RANGE_WRITE);
-      cut_back();
+        ::munmap(map_, kRoom);
+        map_ = nullptr;
+      }
       const auto page = static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
       start_ = offset / page * page;
       if (::fallocate(fd_, 0, static_cast<off_t>(start_), kRoom) != 0)
