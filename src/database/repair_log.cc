@@ -1,6 +1,5 @@
 #include "database/repair_log.h"
 
-#include <algorithm>
 #include <ctime>
 #include <vector>
 
@@ -15,13 +14,8 @@ namespace {
 // Whether the open log holds the beginning of a repair: not when it is
 // empty or cut short inside its first item, the header.
 int holds_repair(File& file, bool* holds) {
-  std::uint64_t length = 0;
-  if (int code = file.size(&length)) return code;
-  const std::uint64_t first_item = kUndoItemHeader + kUndoMaxPayload;
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::min(length, first_item)));
-  std::size_t done = 0;
-  if (int code = file.read_at(0, bytes.data(), bytes.size(), &done)) return code;
-  bytes.resize(done);
+  std::vector<std::uint8_t> bytes;
+  if (int code = read_from_start(file, &bytes, kUndoItemHeader + kUndoMaxPayload)) return code;
   *holds = parse_undo_log(bytes).has_header;
   return 0;
 }

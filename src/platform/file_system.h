@@ -72,6 +72,20 @@ class File {
   virtual int truncate(std::uint64_t length) = 0;
 };
 
+// Reads `file` from its start into *bytes, at most `most` bytes: the whole
+// file by default, and what it holds now where it shrank since its length
+// was taken. `Bytes` is std::string or std::vector<std::uint8_t>.
+template <class Bytes>
+int read_from_start(File& file, Bytes* bytes, std::uint64_t most = UINT64_MAX) {
+  std::uint64_t length = 0;
+  if (int code = file.size(&length)) return code;
+  bytes->assign(static_cast<std::size_t>(length < most ? length : most), 0);
+  std::size_t done = 0;
+  if (int code = file.read_at(0, bytes->data(), bytes->size(), &done)) return code;
+  bytes->resize(done);
+  return 0;
+}
+
 // The locks are the database's own, between programs that use this
 // interface; each open of a file counts as a holder, in this program too, and
 // the lock goes with the File object.

@@ -12,13 +12,8 @@ RecordSnapshot RecordSnapshot::read(FileSystem& fs, const std::string& path, int
 }
 
 RecordSnapshot RecordSnapshot::copy(File& file, int record_length, int statement) {
-  std::uint64_t length = 0;
-  if (int code = file.size(&length)) throw Failure(code, statement);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  std::size_t done = 0;
-  if (int code = file.read_at(0, bytes.data(), bytes.size(), &done)) throw Failure(code, statement);
-  // A file that shrank since its length was taken is copied as it now is.
-  bytes.resize(done);
+  std::vector<std::uint8_t> bytes;
+  if (int code = read_from_start(file, &bytes)) throw Failure(code, statement);
   return RecordSnapshot(record_length, std::move(bytes));
 }
 

@@ -56,12 +56,8 @@ int read_recorded_repairs(FileSystem& fs, const std::string& state_root,
     repair.path = undo_log_path(folder, n);
     std::unique_ptr<File> file;
     if (int code = fs.open(repair.path, OpenMode::kReadOnly, &file)) return code;
-    std::uint64_t length = 0;
-    if (int code = file->size(&length)) return code;
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-    std::size_t done = 0;
-    if (int code = file->read_at(0, bytes.data(), bytes.size(), &done)) return code;
-    bytes.resize(done);
+    std::vector<std::uint8_t> bytes;
+    if (int code = read_from_start(*file, &bytes)) return code;
     repair.log = parse_undo_log(bytes);
     if (!repair.log.has_header || repair.log.header.database != folder.database) continue;
     repairs->push_back(std::move(repair));

@@ -63,14 +63,7 @@ void collect_added(std::span<const NameLookup> lookups, const NamePlan& plan,
 RecordSnapshot read_names(FileSystem& fs, const std::string& path, int statement) {
   std::unique_ptr<File> file;
   if (int result = fs.open(path, OpenMode::kReadOnly, &file)) throw Failure(result, statement);
-  std::uint64_t length = 0;
-  if (int result = file->size(&length)) throw Failure(result, statement);
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  std::size_t done = 0;
-  if (int result = file->read_at(0, bytes.data(), bytes.size(), &done))
-    throw Failure(result, statement);
-  bytes.resize(done);
-  return RecordSnapshot(kNameLength, std::move(bytes));
+  return RecordSnapshot::copy(*file, kNameLength, statement);
 }
 
 }  // namespace

@@ -222,14 +222,8 @@ class Undo {
         if (code != 0) return error(file.path + ": cannot be written", code);
         file.written = writes[f];
       }
-      std::uint64_t length = 0;
-      if ((code = file.file->size(&length)) != 0)
+      if ((code = read_from_start(*file.file, &file.bytes)) != 0)
         return error(file.path + ": cannot be read", code);
-      file.bytes.assign(static_cast<std::size_t>(length), '\0');
-      std::size_t done = 0;
-      if ((code = file.file->read_at(0, file.bytes.data(), file.bytes.size(), &done)) != 0)
-        return error(file.path + ": cannot be read", code);
-      file.bytes.resize(done);
     }
     return 0;
   }
