@@ -2,7 +2,6 @@
 // as it was or as the repair makes it, in pass order, and the name file
 // whole.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,13 +10,11 @@
 #include <cstdint>
 #include <iostream>
 #include <string>
-#include <thread>
 
 #include "database/record_layout.h"
 #include "flow/program_flow.h"
 #include "platform/posix_file_system.h"
 #include "testing/change_audit.h"
-#include "testing/recording_file_system.h"
 #include "testing/reliability_support.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
@@ -39,65 +36,19 @@ void type_repair(ScriptedBackend& keys, const std::string& directory) {
   keys.press("q");  // at the completion prompt
 }
 
-struct Started {
-  pid_t pid = -1;
-  int ready_fd = -1;  // gives "s" when the pass starts and "e" when the program ends
-};
-
-// Forks a child that runs the whole program on `directory` with the repair's
-// keys and then ends; its status is 0 when the program ran to its end.
-Started start_repair(const std::string& directory) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    int status = 1;
-    try {
-      ScriptedBackend keys;
-      ConsoleScreen console(keys);
-      type_repair(keys, directory);
-      PosixFileSystem posix;
-      RecordingFileSystem files(posix);
-      // The first write to INDIV2.DAT is the first record the pass puts
-      // back, since name resolution writes only NAME2.DAT.
-      bool told = false;
-      files.set_callback([&](const IoEvent& e) {
-        if (told || (e.kind != IoKind::kWrite && e.kind != IoKind::kOverwrite) ||
-            !files.is_on(e, kIndividualFileName))
-          return;
-        (void)!::write(fds[1], "s", 1);
-        told = true;
-      });
-      Session session(console, files);
-      run_program(session);
-      (void)!::write(fds[1], "e", 1);
-      status = keys.script_done() ? 0 : 2;
-    } catch (...) {
-      status = 3;
-    }
-    ::_exit(status);
-  }
-  ::close(fds[1]);
-  return {pid, fds[0]};
-}
-
-// Blocks until the child tells `what` ("s" or "e"); false when it ended
-// first.
-bool wait_for(const Started& child, char what) {
-  char byte;
-  ssize_t n;
-  do {
-    n = ::read(child.ready_fd, &byte, 1);
-  } while (n < 0 && errno == EINTR);
-  return n == 1 && byte == what;
-}
-
-int wait_for_end(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return status;
+// Forks a child that runs the whole program on `directory` with the
+// repair's keys; its status is 0 when the program ran to its end.
+SignallingChild start_repair(const std::string& directory) {
+  return start_signalling_child([&](int fd) {
+    ScriptedBackend keys;
+    ConsoleScreen console(keys);
+    type_repair(keys, directory);
+    PosixFileSystem posix;
+    PassStartSignal files(posix, fd);
+    Session session(console, files);
+    run_program(session);
+    return keys.script_done() ? 0 : 2;
+  });
 }
 
 TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands) {
@@ -120,15 +71,14 @@ TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands)
   // long its pass takes.
   ScopedTempDir reference;
   copy_database(base.path(), reference.path());
-  Started run = start_repair(reference.data_directory());
+  SignallingChild run = start_repair(reference.data_directory());
   ASSERT_TRUE(wait_for(run, 's'));
   const Clock::time_point pass_start = Clock::now();
   ASSERT_TRUE(wait_for(run, 'e'));
   const auto pass_time =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pass_start);
-  ::close(run.ready_fd);
-  int status = wait_for_end(run.pid);
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  const int status = reap(run);
+  ASSERT_TRUE(ran_to_its_end(status)) << status;
   const DatabaseSnapshot repaired = snapshot_of(reference.path());
   ASSERT_TRUE(check_database(repaired).sound());
   ASSERT_EQ(repaired.names.record_count(), before.names.record_count() + 1);
@@ -142,13 +92,9 @@ TEST(InterruptedPassTest, EveryRecordIsAsBeforeOrAsRepairedWhereverTheKillLands)
     ScopedTempDir copy;
     copy_database(base.path(), copy.path());
     const long delay = random.between(0, longest_delay_us);
-    Started child = start_repair(copy.data_directory());
+    SignallingChild child = start_repair(copy.data_directory());
     ASSERT_TRUE(wait_for(child, 's')) << "trial " << trial;
-    std::this_thread::sleep_for(std::chrono::microseconds(delay));
-    ::kill(child.pid, SIGKILL);
-    ::close(child.ready_fd);
-    status = wait_for_end(child.pid);
-    if (WIFEXITED(status)) {
+    if (WIFEXITED(kill_after(child, std::chrono::microseconds(delay)))) {
       ++finished;
       // The pass took less than the reference run, which a busy machine may
       // have slowed: later kills come sooner.

@@ -19,7 +19,6 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "database/record_layout.h"
 #include "database/undo_log.h"
@@ -28,7 +27,6 @@
 #include "platform/failure.h"
 #include "platform/posix_file_system.h"
 #include "testing/faulty_file_system.h"
-#include "testing/forwarding_file_system.h"
 #include "testing/reliability_support.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
@@ -110,119 +108,20 @@ std::string repair_state(const ScopedTempDir& dir, const std::string& state) {
   return listed.substr(listed.find_last_of('\t') + 1);
 }
 
-// Writes "s" to `fd` at the first write to INDIV2.DAT: the first record the
-// pass puts back, since name resolution writes only NAME2.DAT.
-class PassStartSignal : public ForwardingFileSystem {
- public:
-  PassStartSignal(FileSystem& base, int fd) : ForwardingFileSystem(base), fd_(fd) {}
-
-  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
-    std::unique_ptr<File> opened;
-    if (int code = base().open(path, mode, &opened)) return code;
-    if (path.find(kIndividualFileName) == std::string::npos) {
-      *file = std::move(opened);
-    } else {
-      *file = std::make_unique<Watched>(std::move(opened), *this);
-    }
-    return 0;
-  }
-
- private:
-  class Watched : public ForwardingFile {
-   public:
-    Watched(std::unique_ptr<File> base, PassStartSignal& owner)
-        : ForwardingFile(std::move(base)), owner_(owner) {}
-    int overwrite_at(std::uint64_t offset, const void* data, std::size_t count, const void* before,
-                     std::size_t before_count) override {
-      owner_.started();
-      return ForwardingFile::overwrite_at(offset, data, count, before, before_count);
-    }
-    int write_at(std::uint64_t offset, const void* data, std::size_t count) override {
-      owner_.started();
-      return ForwardingFile::write_at(offset, data, count);
-    }
-
-   private:
-    PassStartSignal& owner_;
-  };
-
-  void started() {
-    if (told_) return;
-    (void)!::write(fd_, "s", 1);
-    told_ = true;
-  }
-
-  int fd_;
-  bool told_ = false;
-};
-
-struct Child {
-  pid_t pid = -1;
-  int ready_fd = -1;  // "s" when the pass starts (repairs only), "e" when the work ends
-};
-
-// Forks a child that runs `work` and then writes "e"; `work` gets the write
-// end of the pipe.
-Child start_child(const std::function<void(int fd)>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    int status = 0;
-    try {
-      work(fds[1]);
-      (void)!::write(fds[1], "e", 1);
-    } catch (...) {
-      status = 3;
-    }
-    ::_exit(status);
-  }
-  ::close(fds[1]);
-  return {pid, fds[0]};
-}
-
-Child start_repair(const ScopedTempDir& dir, const std::string& state) {
-  return start_child([&](int fd) {
+SignallingChild start_repair(const ScopedTempDir& dir, const std::string& state) {
+  return start_signalling_child([&](int fd) {
     PosixFileSystem posix;
     PassStartSignal files(posix, fd);
     run_repair(files, dir.data_directory(), state);
+    return 0;
   });
 }
 
-Child start_undo(const ScopedTempDir& dir, const std::string& state) {
-  return start_child([&](int) { db_tool("undo", dir, state); });
-}
-
-// Blocks until the child tells `what`; false when it ended first.
-bool wait_for(const Child& child, char what) {
-  char byte;
-  ssize_t n;
-  do {
-    n = ::read(child.ready_fd, &byte, 1);
-  } while (n < 0 && errno == EINTR);
-  return n == 1 && byte == what;
-}
-
-// Reaps the child once it ends by itself; true when it ran to its end.
-bool reap(Child& child) {
-  ::close(child.ready_fd);
-  int status = 0;
-  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-// Kills the child after `delay` (unless it ended first) and reaps it; true
-// when it ended by itself.
-bool kill_after(Child& child, std::chrono::microseconds delay) {
-  std::this_thread::sleep_for(delay);
-  ::kill(child.pid, SIGKILL);
-  ::close(child.ready_fd);
-  int status = 0;
-  while (::waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status);
+SignallingChild start_undo(const ScopedTempDir& dir, const std::string& state) {
+  return start_signalling_child([&](int) {
+    db_tool("undo", dir, state);
+    return 0;
+  });
 }
 
 TEST(UndoAfterFaultTest, AMoveKilledAnywhereIsUndoneToTheOriginalBytes) {
@@ -233,13 +132,13 @@ TEST(UndoAfterFaultTest, AMoveKilledAnywhereIsUndoneToTheOriginalBytes) {
   // The repair and its undo run to their ends show how long each takes.
   ScopedTempDir reference, reference_state;
   large.copy_to(reference);
-  Child run = start_repair(reference, reference_state.path());
+  SignallingChild run = start_repair(reference, reference_state.path());
   ASSERT_TRUE(wait_for(run, 's'));
   const Clock::time_point pass_start = Clock::now();
   ASSERT_TRUE(wait_for(run, 'e'));
   const auto pass_time =
       std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - pass_start);
-  ASSERT_TRUE(reap(run));
+  ASSERT_TRUE(ran_to_its_end(reap(run)));
   const Files repaired = files_of(reference);
   ASSERT_NE(repaired, large.files());
   const Clock::time_point undo_start = Clock::now();
@@ -257,9 +156,9 @@ TEST(UndoAfterFaultTest, AMoveKilledAnywhereIsUndoneToTheOriginalBytes) {
     ScopedTempDir copy, state;
     large.copy_to(copy);
     const long delay = std::uniform_int_distribution<long>(0, longest_pass_delay)(random);
-    Child child = start_repair(copy, state.path());
+    SignallingChild child = start_repair(copy, state.path());
     ASSERT_TRUE(wait_for(child, 's')) << "trial " << trial;
-    if (kill_after(child, std::chrono::microseconds(delay))) {
+    if (WIFEXITED(kill_after(child, std::chrono::microseconds(delay)))) {
       // A busy machine slowed the reference run: later kills come sooner.
       longest_pass_delay = std::max(delay, 1000L);
     }
@@ -272,7 +171,7 @@ TEST(UndoAfterFaultTest, AMoveKilledAnywhereIsUndoneToTheOriginalBytes) {
 
     if (trial % 2 == 0) {
       const long undo_delay = std::uniform_int_distribution<long>(0, longest_undo_delay)(random);
-      Child undo = start_undo(copy, state.path());
+      SignallingChild undo = start_undo(copy, state.path());
       kill_after(undo, std::chrono::microseconds(undo_delay));
       if (repair_state(copy, state.path()) == "undo interrupted") ++undos_killed_mid_way;
     }
