@@ -42,17 +42,16 @@ struct LoggedWrite {
   std::string file;  // the file's name in upper case: "INDIV2.DAT"
   long record = 0;
   std::size_t length = 0;  // the record's length
-  // Where the file ended inside the record: what the record held there
-  // (fewer bytes than `length`, none for a record appended) and the file's
-  // length before the write. The runs then lie over `held` and zeros.
+  // True where the file ended inside the record (or before it); then what
+  // the record held there (fewer bytes than `length`, none for a record
+  // appended) and the file's length before the write. The runs then lie
+  // over `held` and zeros.
   bool past_end = false;
   std::string held;
   std::uint64_t old_length = 0;
   std::uint32_t written_crc = 0;
   std::vector<ChangedRun> runs;
 
-  // True where the record ran past the end of the file.
-  bool ran_past_end() const { return past_end; }
   std::uint64_t offset() const { return static_cast<std::uint64_t>(record - 1) * length; }
   // True when `record` holds what this write wrote.
   bool wrote(std::string_view record) const;

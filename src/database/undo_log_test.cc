@@ -46,7 +46,7 @@ std::string log_start() {
 void expect_logs(const LoggedWrite& w, const std::string& before, const std::string& after,
                  const std::string& name) {
   EXPECT_EQ(w.length, after.size()) << name;
-  EXPECT_EQ(w.ran_past_end(), before.size() < after.size()) << name;
+  EXPECT_EQ(w.past_end, before.size() < after.size()) << name;
   EXPECT_TRUE(w.wrote(after)) << name;
   EXPECT_TRUE(w.found(before)) << name;
   EXPECT_EQ(w.written_over(before), after) << name;

@@ -33,7 +33,7 @@ RepairCounts count_changes(const UndoLogContents& log) {
   std::map<std::string, std::size_t> index;
   for (const LoggedWrite& w : log.writes) {
     if (!seen.insert({w.file, w.record}).second) continue;
-    if (w.ran_past_end()) {
+    if (w.past_end) {
       ++counts.words_added;
       continue;
     }

@@ -63,7 +63,10 @@ struct Restore {
       original = writes.front()->held;
       final_bytes = original;
       for (const LoggedWrite* w : writes) final_bytes = w->written_over(std::move(final_bytes));
-      return writes.back()->wrote(final_bytes);
+      // A stopped undo may have cut the file back, and not yet put back the
+      // trailing bytes it had.
+      return held == final_bytes ||
+             (resumed && (held == original || held == final_bytes.substr(0, original.size())));
     }
     if (writes.back()->wrote(held)) {
       final_bytes = held;
@@ -187,7 +190,7 @@ class Undo {
         r.file = f;
         r.record = w.record;
         r.record_length = w.length;
-        r.appended = w.ran_past_end();
+        r.appended = w.past_end;
         r.old_length = w.old_length;
         restores_.push_back(std::move(r));
       }
@@ -249,14 +252,6 @@ class Undo {
     build_restores();
   }
 
-  bool acceptable(const Restore& r, const std::string& held) const {
-    if (held == r.final_bytes) return true;
-    if (!resuming_) return false;
-    // An undo that was stopped may have put the record back, or cut the
-    // file back and not yet put back the trailing bytes it had.
-    return held == r.original || (r.appended && held == r.final_bytes.substr(0, r.original.size()));
-  }
-
   // The first thing that is not as the repair left it, or the empty text.
   // Learns what each record held before the repair and after it.
   std::string check() {
@@ -268,7 +263,7 @@ class Undo {
     for (Restore& r : restores_) {
       if (!files_[r.file].file) return std::string(kFiles[r.file].name) + " is missing";
       const std::string held = now(r);
-      if (!r.resolve(held, resuming_) || !acceptable(r, held))
+      if (!r.resolve(held, resuming_))
         return where(r.file, r.record) + " is not as the repair left it";
     }
     for (std::size_t f = 0; f < 3; ++f) {
