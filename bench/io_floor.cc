@@ -94,7 +94,25 @@ class MappedEnd {
     end_ = offset + count;
   }
 
+  // As the program takes room for the whole log before its first append:
+  // one fallocate from the file's end, a piece of room more.
+  void reserve(std::uint64_t end) {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) fail("cannot measure", path_);
+    const auto length = static_cast<std::uint64_t>(st.st_size);
+    end += kRoom;
+    if (end <= length) return;
+    if (::fallocate(fd_, 0, static_cast<off_t>(length), static_cast<off_t>(end - length)) != 0)
+      fail("cannot take room in", path_);
+    reserved_ = true;
+  }
+
   void cut_back() {
+    if (reserved_) {
+      reserved_ = false;
+      if (map_ == nullptr && ::ftruncate(fd_, static_cast<off_t>(end_)) != 0)
+        fail("cannot cut back", path_);
+    }
     if (map_ == nullptr) return;
     ::munmap(map_, kRoom);
     map_ = nullptr;
@@ -107,6 +125,7 @@ class MappedEnd {
   unsigned char* map_ = nullptr;
   std::uint64_t start_ = 0;
   std::uint64_t end_ = 0;
+  bool reserved_ = false;
 };
 
 }  // namespace
@@ -156,6 +175,9 @@ std::uint64_t replay_events(const std::vector<std::string>& paths,
       }
       case IoKind::kTruncate:
         if (::ftruncate(fd, offset) != 0) fail("cannot cut", path);
+        break;
+      case IoKind::kReserve:
+        ends[static_cast<std::size_t>(e.file)]->reserve(e.offset);
         break;
       case IoKind::kOpen:
       case IoKind::kCheckWritable:

@@ -57,6 +57,11 @@ class FaultyFile : public File {
     return base_->truncate(length);
   }
 
+  int reserve(std::uint64_t end) override {
+    if (int code = owner_.enter(FileOperation::kReserve, path_)) return code;
+    return base_->reserve(end);
+  }
+
  private:
   FaultyFileSystem& owner_;
   std::unique_ptr<File> base_;
@@ -95,6 +100,25 @@ int FaultyFileSystem::open(const std::string& path, OpenMode mode, std::unique_p
   if (int code = base_.open(path, mode, &base)) return code;
   *file = std::make_unique<FaultyFile>(*this, std::move(base), path);
   return 0;
+}
+
+int FaultyFileSystem::open_exact(const std::string& path, OpenMode mode,
+                                 std::unique_ptr<File>* file) {
+  if (int code = enter(FileOperation::kOpen, path)) return code;
+  std::unique_ptr<File> base;
+  if (int code = base_.open_exact(path, mode, &base)) return code;
+  *file = std::make_unique<FaultyFile>(*this, std::move(base), path);
+  return 0;
+}
+
+int FaultyFileSystem::list_directory(const std::string& path, std::vector<std::string>* names) {
+  if (int code = enter(FileOperation::kListDirectory, path)) return code;
+  return base_.list_directory(path, names);
+}
+
+int FaultyFileSystem::remove_file(const std::string& path) {
+  if (int code = enter(FileOperation::kRemoveFile, path)) return code;
+  return base_.remove_file(path);
 }
 
 int FaultyFileSystem::check_writable(const std::string& path) {

@@ -19,14 +19,16 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
 namespace plaxel {
 
-// kCheckWritable, kCreateDirectories and kCanonicalPath are the file
-// system's calls of those names, matched by the path given; the others are
-// opens and the calls on the files opened.
+// kCheckWritable, kCreateDirectories, kCanonicalPath, kListDirectory and
+// kRemoveFile are the file system's calls of those names, matched by the
+// path given; the others are opens (open and open_exact) and the calls on
+// the files opened.
 enum class FileOperation {
   kOpen,
   kSize,
@@ -37,6 +39,9 @@ enum class FileOperation {
   kTruncate,
   kCreateDirectories,
   kCanonicalPath,
+  kReserve,
+  kListDirectory,
+  kRemoveFile,
   kCount,  // not an operation: how many there are
 };
 
@@ -63,6 +68,10 @@ class FaultyFileSystem : public FileSystem {
   int check_writable(const std::string& path) override;
   int create_directories(const std::string& path) override;
   int canonical_path(const std::string& path, std::string* canonical) override;
+  int open_exact(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int list_directory(const std::string& path, std::vector<std::string>* names) override;
+  int remove_file(const std::string& path) override;
+  bool read_only_disk(const std::string& path) override { return base_.read_only_disk(path); }
 
   // For the files it opened: counts the call and returns the failure code when
   // the fault fires for it, 0 when the call is to go ahead.

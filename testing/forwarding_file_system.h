@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -31,6 +32,7 @@ class ForwardingFile : public File {
   }
   int sync() override { return base_->sync(); }
   int truncate(std::uint64_t length) override { return base_->truncate(length); }
+  int reserve(std::uint64_t end) override { return base_->reserve(end); }
 
  private:
   std::unique_ptr<File> base_;
@@ -50,6 +52,14 @@ class ForwardingFileSystem : public FileSystem {
   int canonical_path(const std::string& path, std::string* canonical) override {
     return base_.canonical_path(path, canonical);
   }
+  int open_exact(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    return base_.open_exact(path, mode, file);
+  }
+  int list_directory(const std::string& path, std::vector<std::string>* names) override {
+    return base_.list_directory(path, names);
+  }
+  int remove_file(const std::string& path) override { return base_.remove_file(path); }
+  bool read_only_disk(const std::string& path) override { return base_.read_only_disk(path); }
 
  protected:
   FileSystem& base() { return base_; }

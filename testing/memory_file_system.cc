@@ -127,4 +127,22 @@ int MemoryFileSystem::canonical_path(const std::string& path, std::string* canon
   return 0;
 }
 
+int MemoryFileSystem::list_directory(const std::string& path, std::vector<std::string>* names) {
+  std::string prefix = key_of(path);
+  if (prefix.empty() || prefix.back() != '/') prefix.push_back('/');
+  names->clear();
+  for (const auto& [key, file] : files_) {
+    if (!key.starts_with(prefix)) continue;
+    const std::string name = key.substr(prefix.size(), key.find('/', prefix.size()) - prefix.size());
+    if (!name.empty() && (names->empty() || names->back() != name)) names->push_back(name);
+  }
+  return 0;
+}
+
+int MemoryFileSystem::remove_file(const std::string& path) {
+  const std::string key = key_of(path);
+  if (access_of(key) == Access::kReadOnly) return code::kPathFileAccess;
+  return files_.erase(key) == 0 ? code::kFileNotFound : 0;
+}
+
 }  // namespace plaxel

@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/file_system.h"
 
@@ -50,6 +51,10 @@ class MemoryFileSystem : public FileSystem {
   int check_writable(const std::string& path) override;
   int create_directories(const std::string& path) override;
   int canonical_path(const std::string& path, std::string* canonical) override;
+  // The names (folded) of the files and folders whose paths go on from
+  // `path`; every folder exists, so one with nothing in it lists as empty.
+  int list_directory(const std::string& path, std::vector<std::string>* names) override;
+  int remove_file(const std::string& path) override;
 
  private:
   static std::string key_of(const std::string& path);

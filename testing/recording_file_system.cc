@@ -69,6 +69,13 @@ class RecordingFile : public File {
     return result;
   }
 
+  int reserve(std::uint64_t end) override {
+    std::size_t at = owner_.begin({IoKind::kReserve, index_, OpenMode::kReadOnly, end});
+    int result = base_->reserve(end);
+    owner_.finish(at, result);
+    return result;
+  }
+
  private:
   RecordingFileSystem& owner_;
   int index_;
@@ -95,6 +102,8 @@ const char* word_of(IoKind kind) {
       return "sync";
     case IoKind::kTruncate:
       return "truncate";
+    case IoKind::kReserve:
+      return "reserve";
     case IoKind::kClose:
       return "close";
   }
@@ -123,10 +132,20 @@ int RecordingFileSystem::check_writable(const std::string& path) {
 }
 
 int RecordingFileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+  return open_logged(path, mode, false, file);
+}
+
+int RecordingFileSystem::open_exact(const std::string& path, OpenMode mode,
+                                    std::unique_ptr<File>* file) {
+  return open_logged(path, mode, true, file);
+}
+
+int RecordingFileSystem::open_logged(const std::string& path, OpenMode mode, bool exact,
+                                     std::unique_ptr<File>* file) {
   const int index = index_of(path);
   std::size_t at = begin({IoKind::kOpen, index, mode});
   std::unique_ptr<File> opened;
-  int result = base_.open(path, mode, &opened);
+  int result = exact ? base_.open_exact(path, mode, &opened) : base_.open(path, mode, &opened);
   finish(at, result);
   if (result != 0) return result;
   *file = std::make_unique<RecordingFile>(*this, index, std::move(opened));
@@ -176,7 +195,7 @@ std::string RecordingFileSystem::calls_on(std::string_view name) const {
     text += word_of(e.kind);
     if (e.kind == IoKind::kOpen) text += mode_of(e.mode);
     if (e.kind == IoKind::kRead || e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite ||
-        e.kind == IoKind::kAppend || e.kind == IoKind::kTruncate)
+        e.kind == IoKind::kAppend || e.kind == IoKind::kTruncate || e.kind == IoKind::kReserve)
       text += "@" + std::to_string(e.offset);
     if (e.result != 0) text += "!" + std::to_string(e.result);
   }

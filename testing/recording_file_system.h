@@ -1,8 +1,9 @@
 // RecordingFileSystem: a FileSystem that forwards every call to another one
 // and logs it: each open with its path and mode, each check_writable with
-// its path (create_directories and canonical_path are forwarded unlogged),
+// its path (create_directories, canonical_path, list_directory, remove_file
+// and read_only_disk are forwarded unlogged),
 // and every call made on the files it opened (size, read_at, write_at,
-// overwrite_at, append_at, sync, truncate) and each file's closing, with the
+// overwrite_at, append_at, sync, truncate, reserve) and each file's closing, with the
 // offset, the byte count and what the wrapped file system returned.
 //
 // A test can also be told of each call as it is made, before it reaches the
@@ -40,6 +41,7 @@ enum class IoKind {
   kAppend,  // File::append_at, as a log appends
   kSync,
   kTruncate,  // offset: the length asked for
+  kReserve,   // File::reserve; offset: the end asked for
   kClose,
 };
 
@@ -67,6 +69,13 @@ class RecordingFileSystem : public FileSystem {
   int canonical_path(const std::string& path, std::string* canonical) override {
     return base_.canonical_path(path, canonical);
   }
+  // Logged as an open.
+  int open_exact(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int list_directory(const std::string& path, std::vector<std::string>* names) override {
+    return base_.list_directory(path, names);
+  }
+  int remove_file(const std::string& path) override { return base_.remove_file(path); }
+  bool read_only_disk(const std::string& path) override { return base_.read_only_disk(path); }
 
   // Replaces the callback; an empty one is no callback. It must not throw
   // for a close, which happens in a destructor.
@@ -100,6 +109,7 @@ class RecordingFileSystem : public FileSystem {
 
  private:
   int index_of(const std::string& path);
+  int open_logged(const std::string& path, OpenMode mode, bool exact, std::unique_ptr<File>* file);
 
   FileSystem& base_;
   Callback callback_;

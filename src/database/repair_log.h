@@ -7,43 +7,59 @@
 #include <string>
 
 #include "database/database.h"
+#include "database/undo_folder.h"
 #include "database/undo_log.h"
+#include "platform/state_directory.h"
 
 namespace plaxel {
+
+// How much a repair may write, so that its log can have room for all of
+// it before the first write: the passes over the record files, and the
+// words it may add.
+struct RepairExtent {
+  int passes = 1;
+  long words = 0;
+};
 
 class RepairLog {
  public:
   // Starts the log of a repair of `db`, whose directory is set: finds or
-  // makes the database's folder under `state_root` (undo_folder.h) and
-  // creates the next log there; a last log that holds no repair (one whose
-  // request was abandoned, or that was stopped before its first write) is
-  // used again. From then on the log hears every write to db's files 1 and
-  // 2, and logs each record whose bytes change before it is written.
+  // makes the database's folder under the state folder `state`
+  // (undo_folder.h), creates the next log there (a last log that holds no
+  // repair, one whose request was abandoned or that was stopped before its
+  // first write, is used again) and takes room on the disk for all that
+  // `extent` may write, so that a state folder that cannot hold the log is
+  // found now, before anything is written. From then on the log hears every
+  // write to db's files 1 and 2, and logs each record whose bytes change
+  // before it is written.
   //
-  // When the log cannot be started (an empty `state_root`, a folder that
-  // cannot be made or lies inside the database directory, a log that cannot
-  // be created) the repair goes without one: started() is false and
-  // start_failure() gives the failure code. Nothing is written to the
-  // database's directory either way. A listener the files had before hears
-  // every write after the log has logged it, and has the files back when
-  // the log goes.
-  RepairLog(Database& db, const std::string& state_root, std::string program, std::string request);
+  // When the log cannot be started (no state folder, one that cannot be
+  // made or lies inside the database directory, a log that cannot be
+  // created, no room for it) the repair goes without one: started() is
+  // false and problem() says why. Nothing is written to the database's
+  // directory either way. A listener the files had before hears every write
+  // after the log has logged it, and has the files back when the log goes.
+  RepairLog(Database& db, const StateDirectory& state, std::string program, std::string request,
+            RepairExtent extent = {});
   // Stops listening (the listeners from before listen again); the log stays
-  // as it is, complete or not.
+  // as it is, complete or not, and gives back the room it did not use.
   ~RepairLog();
   RepairLog(const RepairLog&) = delete;
   RepairLog& operator=(const RepairLog&) = delete;
 
   bool started() const { return writer_ != nullptr; }
-  int start_failure() const { return start_failure_; }
+  const StateProblem& problem() const { return problem_; }
+  int start_failure() const { return problem_.code; }
   // The log file, empty when not started.
   const std::string& path() const { return path_; }
+  // The state folder the log is in (or was to be in).
+  const std::string& state_folder() const { return state_folder_; }
   // The record writes logged so far.
   long writes() const { return writer_ ? writer_->writes() : 0; }
 
   // The repair's pass ended and flushed its files: marks the log complete
-  // and forces it onto the disk (see UndoLogWriter::complete). Does nothing
-  // without a log.
+  // and forces it onto the disk (see UndoLogWriter::complete); a repair
+  // that wrote nothing leaves no entry. Does nothing without a log.
   void complete();
 
  private:
@@ -60,13 +76,17 @@ class RepairLog {
     WriteListener* next = nullptr;
   };
 
-  int start(const std::string& state_root, std::string program, std::string request);
+  StateProblem start(const StateDirectory& state, std::string program, std::string request,
+                     RepairExtent extent);
+  // Opens the log the repair is to use, numbering it; sets path_.
+  StateProblem open_log(FileSystem& fs, const UndoFolder& folder, std::unique_ptr<File>* file);
 
   Database& db_;
   Chain chain1_, chain2_;
   std::unique_ptr<UndoLogWriter> writer_;
   std::string path_;
-  int start_failure_ = 0;
+  std::string state_folder_;
+  StateProblem problem_;
 };
 
 }  // namespace plaxel

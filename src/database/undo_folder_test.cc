@@ -36,9 +36,9 @@ class UndoFolderOnDiskTest : public ::testing::Test {
 TEST_F(UndoFolderOnDiskTest, EveryWayToTheDirectoryFindsOneFolderOutsideIt) {
   const std::string state = dir.file("state");
   UndoFolder one, two, three;
-  ASSERT_EQ(find_undo_folder(fs, state, dir.data_directory() + "Paf\\", true, &one), 0);
-  ASSERT_EQ(find_undo_folder(fs, state, dir.data_directory() + "PAF\\", false, &two), 0);
-  ASSERT_EQ(find_undo_folder(fs, state, dir.file("Paf/../Paf"), false, &three), 0);
+  ASSERT_EQ(find_undo_folder(fs, state, dir.data_directory() + "Paf\\", true, &one).code, 0);
+  ASSERT_EQ(find_undo_folder(fs, state, dir.data_directory() + "PAF\\", false, &two).code, 0);
+  ASSERT_EQ(find_undo_folder(fs, state, dir.file("Paf/../Paf"), false, &three).code, 0);
   EXPECT_EQ(one.database, std::filesystem::canonical(dir.file("Paf")).string());
   EXPECT_EQ(two.path, one.path);
   EXPECT_EQ(three.path, one.path);
@@ -46,7 +46,7 @@ TEST_F(UndoFolderOnDiskTest, EveryWayToTheDirectoryFindsOneFolderOutsideIt) {
   // A symbolic link to the directory is the same database.
   UndoFolder linked;
   std::filesystem::create_directory_symlink("Paf", dir.file("link"));
-  ASSERT_EQ(find_undo_folder(fs, state, dir.file("link"), false, &linked), 0);
+  ASSERT_EQ(find_undo_folder(fs, state, dir.file("link"), false, &linked).code, 0);
   EXPECT_EQ(linked.path, one.path);
 #endif
   EXPECT_TRUE(std::filesystem::is_directory(one.path));
@@ -57,29 +57,82 @@ TEST_F(UndoFolderOnDiskTest, EveryWayToTheDirectoryFindsOneFolderOutsideIt) {
 
 TEST_F(UndoFolderOnDiskTest, NoFolderInsideTheDatabaseAndNoneWithoutAStateFolder) {
   UndoFolder folder;
-  EXPECT_EQ(find_undo_folder(fs, dir.file("Paf/state"), dir.file("Paf"), true, &folder),
+  EXPECT_EQ(find_undo_folder(fs, dir.file("Paf/state"), dir.file("Paf"), true, &folder).code,
             code::kPathFileAccess);
-  EXPECT_EQ(find_undo_folder(fs, "", dir.file("Paf"), true, &folder), code::kPathFileAccess);
-  EXPECT_EQ(find_undo_folder(fs, dir.file("state"), dir.file("gone"), true, &folder),
+  EXPECT_EQ(find_undo_folder(fs, "", dir.file("Paf"), true, &folder).code, code::kPathNotFound);
+  // Refused before anything is made: the database's directory holds only
+  // what it held.
+  EXPECT_TRUE(std::filesystem::is_empty(dir.file("Paf")));
+  EXPECT_EQ(find_undo_folder(fs, dir.file("state"), dir.file("gone"), true, &folder).code,
             code::kFileNotFound);
   EXPECT_FALSE(dir.exists("state"));
   // A state folder where a file stands cannot be made.
   dir.write("plain", "");
-  EXPECT_EQ(find_undo_folder(fs, dir.file("plain"), dir.file("Paf"), true, &folder),
+  EXPECT_EQ(find_undo_folder(fs, dir.file("plain"), dir.file("Paf"), true, &folder).code,
             code::kPathNotFound);
 }
 
-TEST_F(UndoFolderOnDiskTest, LogsCountFromOneUpToTheFirstMissing) {
+TEST_F(UndoFolderOnDiskTest, TheLogsAreListedOnceAndTheCounterKeepsTheHighestNumberGiven) {
   UndoFolder folder;
-  ASSERT_EQ(find_undo_folder(fs, dir.file("state"), dir.file("Paf"), true, &folder), 0);
-  EXPECT_EQ(last_undo_log(fs, folder), 0);
+  ASSERT_EQ(find_undo_folder(fs, dir.file("state"), dir.file("Paf"), true, &folder).code, 0);
+  UndoLogNumbers numbers;
+  ASSERT_EQ(list_undo_logs(fs, folder, &numbers), 0);
+  EXPECT_TRUE(numbers.present.empty());
+  EXPECT_EQ(numbers.last, 0);
   for (long n : {1, 2, 4}) {
     std::unique_ptr<File> file;
     ASSERT_EQ(fs.open(undo_log_path(folder, n), OpenMode::kReadWrite, &file), 0);
   }
-  EXPECT_EQ(last_undo_log(fs, folder), 2);
+  dir.write("state/" + std::filesystem::path(folder.path).filename().string() + "/other.txt", "");
+  ASSERT_EQ(list_undo_logs(fs, folder, &numbers), 0);
+  EXPECT_EQ(numbers.present, (std::vector<long>{1, 2, 4}));
+  EXPECT_EQ(numbers.last, 4);
+  // The counter knows of numbers whose logs are gone.
+  ASSERT_EQ(write_undo_counter(fs, folder, 7), 0);
+  EXPECT_EQ(read_undo_counter(fs, folder), 7);
+  ASSERT_EQ(list_undo_logs(fs, folder, &numbers), 0);
+  EXPECT_EQ(numbers.last, 7);
+  ASSERT_EQ(write_undo_counter(fs, folder, 3), 0);  // a stale counter: the logs win
+  ASSERT_EQ(list_undo_logs(fs, folder, &numbers), 0);
+  EXPECT_EQ(numbers.last, 4);
   EXPECT_EQ(std::filesystem::path(undo_log_path(folder, 2)).filename(), "repair-000002.log");
+  EXPECT_EQ(std::filesystem::path(undo_log_path(folder, 1234567)).filename(),
+            "repair-1234567.log");
 }
+
+#ifndef _WIN32
+// Two directories whose names differ in letter case only are two databases
+// where the system tells them apart; every way of writing one is that one.
+TEST_F(UndoFolderOnDiskTest, DirectoriesThatDifferInLetterCaseAreTwoDatabases) {
+  std::filesystem::create_directory(dir.file("paf"));
+  const std::string state = dir.file("state");
+  UndoFolder upper, lower, slash, dot, absolute;
+  ASSERT_EQ(find_undo_folder(fs, state, dir.file("Paf"), true, &upper).code, 0);
+  ASSERT_EQ(find_undo_folder(fs, state, dir.file("paf"), true, &lower).code, 0);
+  ASSERT_EQ(find_undo_folder(fs, state, dir.file("paf/"), false, &slash).code, 0);
+  ASSERT_EQ(find_undo_folder(fs, state, dir.file("./paf"), false, &dot).code, 0);
+  ASSERT_EQ(find_undo_folder(fs, state, std::filesystem::absolute(dir.file("paf")).string(), false,
+                             &absolute)
+                .code,
+            0);
+  EXPECT_NE(upper.path, lower.path);
+  EXPECT_EQ(lower.database, std::filesystem::canonical(dir.file("paf")).string());
+  EXPECT_EQ(slash.path, lower.path);
+  EXPECT_EQ(dot.path, lower.path);
+  EXPECT_EQ(absolute.path, lower.path);
+}
+
+TEST_F(UndoFolderOnDiskTest, NothingIsMadeBelowAHomeFolderThatIsNotThere) {
+  StateDirectory state;
+  state.base = dir.file("nonexistent");
+  state.path = state.base + "/.local/state/plaxel";
+  UndoFolder folder;
+  const StateProblem problem = find_undo_folder(fs, state, dir.file("Paf"), true, &folder);
+  EXPECT_EQ(problem.code, code::kPathNotFound);
+  EXPECT_NE(problem.text.find("home folder"), std::string::npos) << problem.text;
+  EXPECT_FALSE(dir.exists("nonexistent"));
+}
+#endif
 
 }  // namespace
 }  // namespace plaxel

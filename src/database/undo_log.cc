@@ -246,12 +246,14 @@ bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload, std:
     case kUndoHeader: {
       if (log.has_header) return false;
       const auto version = static_cast<int>(in.uint(1));
-      if (version != kUndoLogVersion && version != kUndoLogFirstVersion) return false;
+      if (version < kUndoLogFirstVersion || version > kUndoLogVersion) return false;
+      const int text_length = version >= 3 ? 4 : 2;
       UndoHeader header;
       header.time = static_cast<std::int64_t>(in.uint(8));
-      header.database = in.text(in.uint(2));
-      header.program = in.text(in.uint(2));
-      header.request = in.text(in.uint(2));
+      header.database = in.text(in.uint(text_length));
+      header.program = in.text(in.uint(text_length));
+      header.request = in.text(in.uint(text_length));
+      if (version >= 3) header.absent_files = static_cast<std::uint8_t>(in.uint(1));
       if (!in.whole()) return false;
       log.version = version;
       log.header = std::move(header);
@@ -260,14 +262,23 @@ bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload, std:
     }
     case kUndoSlot: {
       if (!log.has_header || !slotted || log.slot_offset != 0) return false;
-      const auto state = static_cast<std::uint8_t>(in.uint(1));
-      const auto writes = static_cast<long>(in.uint(4));
-      if (!in.whole() || state > kUndoSlotDone || (state == kUndoSlotNone && writes != 0))
+      UndoSlot slot;
+      slot.undo_state = static_cast<std::uint8_t>(in.uint(1));
+      slot.undo_writes = static_cast<long>(in.uint(4));
+      if (log.version >= 3) {
+        const auto repair = in.uint(1);
+        slot.writes = static_cast<long>(in.uint(4));
+        if (repair > 1 || (repair == 0 && slot.writes != 0)) return false;
+        slot.complete = repair == 1;
+      }
+      if (!in.whole() || slot.undo_state > kUndoSlotDone ||
+          (slot.undo_state == kUndoSlotNone && slot.undo_writes != 0))
         return false;
-      log.undo_writes = writes;
-      log.undo_begun = state != kUndoSlotNone;
-      log.undone = state == kUndoSlotDone;
+      log.undo_writes = slot.undo_writes;
+      log.undo_begun = slot.undo_state != kUndoSlotNone;
+      log.undone = slot.undo_state == kUndoSlotDone;
       log.slot_offset = at;
+      log.slot = slot;
       return true;
     }
     case kUndoWrite: {
@@ -361,29 +372,78 @@ std::uint32_t undo_crc32(std::span<const std::uint8_t> bytes) {
   return c ^ 0xFFFFFFFFu;
 }
 
+namespace {
+
+// The length and CRC of the item framed at `at`, when its payload is all in
+// `bytes` and its CRC matches; 0 otherwise.
+std::uint64_t whole_item_at(std::span<const std::uint8_t> bytes, std::size_t at) {
+  if (bytes.size() - at < kUndoItemHeader) return 0;
+  FieldReader frame(bytes.subspan(at, kUndoItemHeader));
+  const std::uint64_t length = frame.uint(4);
+  const auto crc = static_cast<std::uint32_t>(frame.uint(4));
+  const std::uint64_t most = at == 0 ? kUndoMaxHeaderPayload : kUndoMaxPayload;
+  if (length == 0 || length > most || length > bytes.size() - at - kUndoItemHeader) return 0;
+  const auto payload = bytes.subspan(at + kUndoItemHeader, static_cast<std::size_t>(length));
+  return undo_crc32(payload) == crc ? length : 0;
+}
+
+// Whether a whole item starts anywhere in `bytes` after `from`: what a
+// killed writer cannot leave behind the item it was cut short in.
+bool item_follows(std::span<const std::uint8_t> bytes, std::size_t from) {
+  // An item's length is not zero, so none starts past the last byte that
+  // is not: the room after it is passed over at once.
+  std::size_t end = bytes.size();
+  while (end > from + 8 && std::memcmp(bytes.data() + end - 8, "\0\0\0\0\0\0\0\0", 8) == 0)
+    end -= 8;
+  while (end > from && bytes[end - 1] == 0) --end;
+  for (std::size_t at = from + 1; at < end; ++at) {
+    if (whole_item_at(bytes, at) != 0) return true;
+  }
+  return false;
+}
+
+void mark_damaged(UndoLogContents& log, std::uint64_t at, std::string why) {
+  if (log.damaged) return;
+  log.damaged = true;
+  log.damaged_at = at;
+  log.damage = std::move(why);
+}
+
+}  // namespace
+
 UndoLogContents parse_undo_log(std::span<const std::uint8_t> bytes) {
   UndoLogContents log;
   std::size_t at = 0;
   while (bytes.size() - at >= kUndoItemHeader) {
-    FieldReader frame(bytes.subspan(at, kUndoItemHeader));
-    const std::uint64_t length = frame.uint(4);
-    const auto crc = static_cast<std::uint32_t>(frame.uint(4));
-    if (length == 0 || length > kUndoMaxPayload || length > bytes.size() - at - kUndoItemHeader)
-      break;
+    const std::uint64_t length = whole_item_at(bytes, at);
+    if (length == 0) break;
     std::span<const std::uint8_t> payload =
         bytes.subspan(at + kUndoItemHeader, static_cast<std::size_t>(length));
-    if (undo_crc32(payload) != crc) break;
     if (!take_item(log, payload, at)) {
-      log.damaged = true;
-      break;
+      mark_damaged(log, at, at == 0 ? "its header cannot be read"
+                                    : "an item at byte " + std::to_string(at) + " makes no sense");
+      return log;
     }
     at += kUndoItemHeader + static_cast<std::size_t>(length);
     log.whole_length = at;
   }
+  // A killed writer leaves the start of one item at most, then zeros; more
+  // whole items after it mean bytes of the log were changed.
+  if (at < bytes.size() && item_follows(bytes, at)) {
+    mark_damaged(log, at,
+                 at == 0 ? "its header cannot be read"
+                         : "the bytes at byte " + std::to_string(at) + " are no item");
+    return log;
+  }
   // The slot is written before the writes it counts; an undo of more than
   // the log holds cannot be trusted.
   if (log.slot_offset != 0 && log.undo_writes > static_cast<long>(log.writes.size()))
-    log.damaged = true;
+    mark_damaged(log, log.slot_offset, "its undo counts more writes than it holds");
+  if (log.slot.complete &&
+      (!log.complete || log.slot.writes != static_cast<long>(log.writes.size())))
+    mark_damaged(log, log.whole_length,
+                 "it holds " + std::to_string(log.writes.size()) + " of the " +
+                     std::to_string(log.slot.writes) + " writes of its complete repair");
   return log;
 }
 
@@ -460,9 +520,10 @@ std::string encode_undo_header(const UndoHeader& header) {
   std::string payload(1, kUndoHeader);
   put_uint(payload, kUndoLogVersion, 1);
   put_uint(payload, static_cast<std::uint64_t>(header.time), 8);
-  put_text(payload, header.database, 2);
-  put_text(payload, header.program, 2);
-  put_text(payload, header.request, 2);
+  put_text(payload, header.database, 4);
+  put_text(payload, header.program, 4);
+  put_text(payload, header.request, 4);
+  put_uint(payload, header.absent_files, 1);
   return framed(payload);
 }
 
@@ -482,11 +543,29 @@ std::string encode_undo_begun(long writes) {
 
 std::string encode_undo_mark(char kind) { return framed(std::string(1, kind)); }
 
-std::string encode_undo_slot(std::uint8_t state, long writes) {
+std::string encode_undo_slot(const UndoSlot& slot, int version) {
   std::string payload(1, kUndoSlot);
-  put_uint(payload, state, 1);
-  put_uint(payload, static_cast<std::uint64_t>(writes), 4);
+  put_uint(payload, slot.undo_state, 1);
+  put_uint(payload, static_cast<std::uint64_t>(slot.undo_writes), 4);
+  if (version >= 3) {
+    put_uint(payload, slot.complete ? 1 : 0, 1);
+    put_uint(payload, static_cast<std::uint64_t>(slot.complete ? slot.writes : 0), 4);
+  }
   return framed(payload);
+}
+
+std::uint64_t max_write_item_size(std::size_t length, std::size_t span, bool past_end) {
+  // Kind, file, record, length, count, CRC and the count of runs; runs a
+  // few bytes apart are joined, so those within `span` take at most one
+  // start and count and twice the span.
+  std::uint64_t size = kUndoItemHeader + 1 + 1 + 4 + 2 + 2 + 4 + 1 + 4 + 2 * span;
+  if (past_end) size += 8 + length;
+  return size;
+}
+
+std::uint64_t log_frame_size(const UndoHeader& header) {
+  return encode_undo_header(header).size() + encode_undo_slot(UndoSlot{}).size() +
+         encode_undo_mark(kUndoComplete).size();
 }
 
 std::string logged_file_name(std::string_view path) {
@@ -510,7 +589,10 @@ void UndoLogWriter::append(const std::string& items) {
 
 void UndoLogWriter::start_items() {
   item_.clear();
-  if (!header_written_) item_ = encode_undo_header(header_) + encode_undo_slot(kUndoSlotNone, 0);
+  if (header_written_) return;
+  item_ = encode_undo_header(header_);
+  slot_offset_ = item_.size();
+  item_ += encode_undo_slot(UndoSlot{});
 }
 
 void UndoLogWriter::before_write(const RecordFile& file, long record,
@@ -531,10 +613,16 @@ void UndoLogWriter::before_write(const RecordFile& file, long record,
 
 void UndoLogWriter::complete() {
   if (completed_) return;
-  start_items();
-  item_ += encode_undo_mark(kUndoComplete);
-  append(item_);
   completed_ = true;
+  // Nothing written: no repair to list, nothing to sync.
+  if (!header_written_) return;
+  item_ = encode_undo_mark(kUndoComplete);
+  append(item_);
+  // The slot counts what the repair wrote, so that a log damaged later
+  // cannot pass for one that was cut short.
+  const std::string slot = encode_undo_slot(UndoSlot{kUndoSlotNone, 0, true, writes_});
+  if (int code = file_->write_at(slot_offset_, slot.data(), slot.size()))
+    throw Failure(code, stmt::kUndoLogAppend);
   if (int code = file_->sync()) throw Failure(code, stmt::kUndoLogSync);
 }
 

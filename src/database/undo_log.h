@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "database/record_file.h"
+#include "database/undo_log_format.h"
 #include "platform/file_system.h"
 
 namespace plaxel {
@@ -26,6 +27,16 @@ struct UndoHeader {
   std::string database;   // canonical path of the database directory
   std::string program;    // "plaxel", "plaxel-db"
   std::string request;    // the request in one line
+  // The files not there when the repair began: bit i for kUndoFileCodes[i].
+  std::uint8_t absent_files = 0;
+};
+
+// What the slot after a log's header holds.
+struct UndoSlot {
+  std::uint8_t undo_state = 0;  // kUndoSlot*
+  long undo_writes = 0;         // with an undo begun: the writes it takes back, from the first
+  bool complete = false;        // the repair completed (not in logs before version 3)
+  long writes = 0;              // with complete: the writes the repair logged
 };
 
 // One run of bytes that a write changed: where it starts in the record,
@@ -81,14 +92,30 @@ struct UndoLogContents {
   bool undone = false;
   // Bytes of the items that were written whole; what follows was cut short.
   std::uint64_t whole_length = 0;
-  // A whole item that makes no sense (an unknown kind, fields that do not
-  // fit): the log cannot be trusted from there on, and is read no further.
+  // The log cannot be trusted from `damaged_at` on, and was read no
+  // further: an item that makes no sense (an unknown kind, fields that do
+  // not fit), a header that cannot be read, items found after bytes that
+  // are none, or fewer items than its slot counts. `damage` says which.
   bool damaged = false;
+  std::uint64_t damaged_at = 0;
+  std::string damage;
   int version = 0;  // the header's
-  // Where the undo's slot item starts; 0 in a log without one (version 1),
-  // whose undo appends its marks.
+  // Where the slot item starts; 0 in a log without one (version 1), whose
+  // undo appends its marks.
   std::uint64_t slot_offset = 0;
+  UndoSlot slot;  // as read, where there is one
+
+  // True when the log holds something: a repair, or what is left of one.
+  bool holds_repair() const { return has_header || damaged; }
 };
+
+// The most bytes a log can take for one write: of a record of `length`
+// bytes whose changed bytes all lie within `span` bytes of each other, or
+// (`past_end`) of a record written where the file ends inside it or before.
+std::uint64_t max_write_item_size(std::size_t length, std::size_t span, bool past_end);
+// The bytes a log takes besides its writes: the header with its request,
+// the slot and the completion mark.
+std::uint64_t log_frame_size(const UndoHeader& header);
 
 // The CRC-32 of `bytes` (the polynomial of zip and PNG).
 std::uint32_t undo_crc32(std::span<const std::uint8_t> bytes);
@@ -104,16 +131,16 @@ std::string encode_undo_write(std::string_view file, long record, std::uint64_t 
                               std::span<const std::uint8_t> before,
                               std::span<const std::uint8_t> after);
 std::string encode_undo_begun(long writes);
-// The undo's slot (kUndoSlot*), taking back the first `writes` writes; it
-// goes after the header, and an undo writes it over in place.
-std::string encode_undo_slot(std::uint8_t state, long writes);
+// The slot, as a log of `version` (2 or 3) has it; it goes after the
+// header, and the repair's end and an undo write it over in place.
+std::string encode_undo_slot(const UndoSlot& slot, int version = kUndoLogVersion);
 std::string encode_undo_mark(char kind);
 
 // Writes a repair's log ahead of its records: told of every record write,
 // it appends the bytes that change, old and new, before the write goes
 // ahead, and nothing for a record written back unchanged. The header and
-// the undo's slot go in with the first item, so a repair that writes
-// nothing leaves the file empty until complete().
+// the slot go in with the first item, so a repair that writes nothing
+// leaves the file empty, also once complete: it leaves no repair to list.
 //
 // Items are appended at the log's end with one write each and not forced
 // onto the disk: a program that is killed leaves every item it wrote, and
@@ -128,9 +155,14 @@ class UndoLogWriter : public WriteListener {
   void before_write(const RecordFile& file, long record, std::span<const std::uint8_t> before,
                     std::span<const std::uint8_t> after, std::uint64_t old_length) override;
 
-  // The repair's pass ended: appends the completion mark (after the header,
-  // if nothing was written before) and forces the log onto the disk
-  // (stmt::kUndoLogSync). Only the first call does anything.
+  // Takes room on the disk for `bytes` of log (File::reserve), before the
+  // first append: returns 0, or 61 when the disk has not that much left.
+  int reserve(std::uint64_t bytes) { return file_->reserve(bytes); }
+
+  // The repair's pass ended: where anything was logged, appends the
+  // completion mark, marks the slot complete with the writes logged, and
+  // forces the log onto the disk (stmt::kUndoLogSync). Only the first call
+  // does anything.
   void complete();
 
   // Bytes appended so far.
@@ -148,6 +180,7 @@ class UndoLogWriter : public WriteListener {
   UndoHeader header_;
   bool header_written_ = false;
   bool completed_ = false;
+  std::uint64_t slot_offset_ = 0;
   std::uint64_t length_ = 0;
   long writes_ = 0;
   std::string item_;  // the items of one append, kept for its room

@@ -36,9 +36,22 @@ std::string framed(const std::string& payload) {
   return item + payload;
 }
 
+// A header as the logs of `version` 1 and 2 write it: texts of u16 length.
+std::string old_header(int version) {
+  std::string payload = "H";
+  payload.push_back(static_cast<char>(version));
+  for (int i = 0; i < 8; ++i) payload.push_back(static_cast<char>(header().time >> (8 * i)));
+  for (const std::string& text : {header().database, header().program, header().request}) {
+    payload.push_back(static_cast<char>(text.size() & 0xFF));
+    payload.push_back(static_cast<char>(text.size() >> 8));
+    payload += text;
+  }
+  return framed(payload);
+}
+
 // The items every log starts with: its header and the undo's slot, empty.
 std::string log_start() {
-  return encode_undo_header(header()) + encode_undo_slot(kUndoSlotNone, 0);
+  return encode_undo_header(header()) + encode_undo_slot(UndoSlot{});
 }
 
 // A logged write must give back both records from either, and know the
@@ -115,18 +128,47 @@ TEST_F(UndoLogTest, OnlyChangedRecordsAreLoggedWithWhatTheyHeldAndWhatReplacedIt
     EXPECT_EQ(log.writes[i].old_length, expected[i].old_length) << i;
   }
   EXPECT_EQ(writer->writes(), 3);
+  // The slot counts what the repair wrote.
+  EXPECT_TRUE(log.slot.complete);
+  EXPECT_EQ(log.slot.writes, 3);
 }
 
-TEST_F(UndoLogTest, ARepairThatChangesNothingIsAHeaderAndItsCompletion) {
+TEST_F(UndoLogTest, ARepairThatChangesNothingLeavesNoLog) {
   memory.set_contents(kData, "headerXXrecord2A");
   start(memory);
+  data.get(2, kStatement);
+  data.put(2, kStatement);
   writer->complete();
   writer->complete();  // once only
-  const UndoLogContents log = contents();
-  EXPECT_TRUE(log.has_header);
-  EXPECT_TRUE(log.complete);
-  EXPECT_TRUE(log.writes.empty());
-  EXPECT_EQ(memory.contents(kLog), log_start() + encode_undo_mark(kUndoComplete));
+  EXPECT_EQ(memory.contents(kLog), "");
+  EXPECT_FALSE(contents().holds_repair());
+}
+
+// A request has no length limit of its own: a move of thousands of pairs,
+// a line of a list of any length.
+TEST_F(UndoLogTest, ARequestOfAnyLengthIsLoggedWhole) {
+  for (std::size_t length : {std::size_t{65535}, std::size_t{65536}, std::size_t{300000},
+                             std::size_t{3000000}}) {
+    memory.set_contents(kLog, "");
+    memory.set_contents(kData, "headerXXrecord2A");
+    std::unique_ptr<File> file;
+    ASSERT_EQ(memory.open(kLog, OpenMode::kReadWrite, &file), 0);
+    UndoHeader long_header = header();
+    long_header.request = "move 3,4 " + std::string(length - 9, 'x');
+    writer = std::make_unique<UndoLogWriter>(std::move(file), long_header);
+    data.set_listener(writer.get());
+    data.open(memory, kData, kLength, kStatement);
+    data.get(2, kStatement);
+    put(2, "changed2");
+    writer->complete();
+    data.close(kStatement);
+    const UndoLogContents log = contents();
+    EXPECT_FALSE(log.damaged) << length << " " << log.damage;
+    EXPECT_TRUE(log.complete) << length;
+    EXPECT_EQ(log.header.request.size(), length);
+    EXPECT_EQ(log.header.request, long_header.request);
+    EXPECT_EQ(log.writes.size(), 1u) << length;
+  }
 }
 
 // A kill can leave the log ending anywhere, also inside an item: every item
@@ -134,7 +176,7 @@ TEST_F(UndoLogTest, ARepairThatChangesNothingIsAHeaderAndItsCompletion) {
 TEST(UndoLogParseTest, ALogCutAnywhereKeepsEveryWholeItemAndNothingMore) {
   const std::vector<std::uint8_t> a = bytes_of("12345678"), b = bytes_of("abcdefgh");
   std::vector<std::string> items = {
-      encode_undo_header(header()), encode_undo_slot(kUndoSlotNone, 0),
+      encode_undo_header(header()), encode_undo_slot(UndoSlot{}),
       encode_undo_write("INDIV2.DAT", 2, 0, a, b), encode_undo_write("NAME2.DAT", 9, 168, {}, a),
       encode_undo_mark(kUndoComplete)};
   std::string whole;
@@ -151,24 +193,33 @@ TEST(UndoLogParseTest, ALogCutAnywhereKeepsEveryWholeItemAndNothingMore) {
     EXPECT_EQ(log.writes.size(), std::clamp<std::size_t>(items_whole, 2, 4) - 2) << cut;
     EXPECT_EQ(log.complete, items_whole == 5) << cut;
   }
-  // A byte changed inside an item ends the log before that item.
+  // A byte changed inside an item that others follow is damage, not a
+  // kill: the log is read up to it and no further.
   std::string flipped = whole;
   flipped[ends[2] + 20] ^= 0x01;
   const UndoLogContents log = parse_undo_log(bytes_of(flipped));
   EXPECT_EQ(log.writes.size(), 1u);
   EXPECT_EQ(log.whole_length, ends[2]);
+  EXPECT_TRUE(log.damaged);
+  EXPECT_EQ(log.damaged_at, ends[2]);
   EXPECT_FALSE(log.complete);
+  // Only the start of a first append: no repair at all.
+  EXPECT_FALSE(parse_undo_log(bytes_of(whole.substr(0, 30) + std::string(64, '\0'))).holds_repair());
 }
 
 TEST(UndoLogParseTest, ItemsWhereNoneCanStandMakeTheLogDamaged) {
   const std::vector<std::uint8_t> a = bytes_of("12345678"), b = bytes_of("abcdefgh");
   const std::string h = encode_undo_header(header());
-  const std::string slot = encode_undo_slot(kUndoSlotNone, 0);
+  const std::string slot = encode_undo_slot(UndoSlot{});
   const std::string w = encode_undo_write("INDIV2.DAT", 2, 0, a, b);
   const std::string c = encode_undo_mark(kUndoComplete);
   // The slot as an undo leaves it: what it counts must be there.
   auto with_slot = [&](std::uint8_t state, long writes, const std::string& rest) {
-    return h + encode_undo_slot(state, writes) + rest;
+    return h + encode_undo_slot(UndoSlot{state, writes}) + rest;
+  };
+  // The slot as the repair's end leaves it, counting `writes`.
+  auto completed = [&](long writes, const std::string& rest) {
+    return h + encode_undo_slot(UndoSlot{kUndoSlotNone, 0, true, writes}) + rest;
   };
   struct Case {
     const char* name;
@@ -176,6 +227,18 @@ TEST(UndoLogParseTest, ItemsWhereNoneCanStandMakeTheLogDamaged) {
     bool damaged;
   } cases[] = {
       {"sound, complete", h + slot + w + c, false},
+      {"sound, complete and counted", completed(2, w + w + c), false},
+      {"complete, a write fewer than counted", completed(3, w + w + c), true},
+      {"complete, a write more than counted", completed(1, w + w + c), true},
+      {"complete, its end cut off", completed(2, w + w), true},
+      {"complete, its last write cut short", completed(2, w + w.substr(0, 20)), true},
+      {"an item changed, others after it", h + slot + w + w.substr(0, 30) + "?" + w.substr(31) + w,
+       true},
+      {"a header changed", h.substr(0, 20) + "?" + h.substr(21) + slot + w, true},
+      {"a repair cut short in its last write, then room", h + slot + w + w.substr(0, 25) +
+                                                              std::string(4096, '\0'),
+       false},
+      {"room after a whole log", h + slot + w + c + std::string(300, '\0'), false},
       {"sound, undone", with_slot(kUndoSlotDone, 1, w + c), false},
       {"an interrupted repair, its undo begun", with_slot(kUndoSlotBegun, 1, w + w), false},
       {"a write before the header", w + h, true},
@@ -299,10 +362,7 @@ TEST(UndoLogParseTest, EveryRecordWrittenReadsBackByteForByte) {
 // Logs written before the runs kept their old bytes held the record whole;
 // they are still read, and give the same writes.
 TEST(UndoLogParseTest, ALogOfTheFirstVersionIsReadAsItWasWritten) {
-  // The header as it is now, with the first version's number.
-  std::string header_item = encode_undo_header(header());
-  std::string payload = header_item.substr(8);
-  payload[1] = static_cast<char>(kUndoLogFirstVersion);
+  std::string payload = old_header(kUndoLogFirstVersion).substr(kUndoItemHeader);
   // INDIV2.DAT record 2 (8 bytes) whole, and one run "ab" at 3; NAME2.DAT
   // record 9 appended at 168 (8 bytes), one run of all of it.
   const std::string write1 = std::string("W\x01\x02\0\0\0\x08\0\x08\0", 10) + "12345678" +
@@ -331,10 +391,29 @@ TEST(UndoLogParseTest, ALogOfTheFirstVersionIsReadAsItWasWritten) {
   EXPECT_TRUE(parse_undo_log(bytes_of(v1 + encode_undo_begun(3))).damaged);
   EXPECT_TRUE(parse_undo_log(bytes_of(v1 + encode_undo_mark(kUndoDone))).damaged);
   EXPECT_TRUE(parse_undo_log(bytes_of(v1 + encode_undo_begun(1) + framed(write1))).damaged);
-  EXPECT_TRUE(parse_undo_log(bytes_of(v1 + encode_undo_slot(kUndoSlotNone, 0))).damaged);
+  EXPECT_TRUE(parse_undo_log(bytes_of(v1 + encode_undo_slot(UndoSlot{}))).damaged);
   // A version that is not known is not guessed at.
   payload[1] = static_cast<char>(kUndoLogVersion + 1);
   EXPECT_TRUE(parse_undo_log(bytes_of(framed(payload))).damaged);
+}
+
+TEST(UndoLogParseTest, ALogOfTheSecondVersionIsReadAsItWasWritten) {
+  const std::vector<std::uint8_t> a = bytes_of("12345678"), b = bytes_of("abcdefgh");
+  const std::string h = old_header(kUndoLogSecondVersion);
+  const std::string slot = encode_undo_slot(UndoSlot{kUndoSlotDone, 1}, kUndoLogSecondVersion);
+  EXPECT_EQ(slot.size(), 14u);
+  const UndoLogContents log = parse_undo_log(
+      bytes_of(h + slot + encode_undo_write("INDIV2.DAT", 2, 0, a, b) + encode_undo_mark('C')));
+  EXPECT_FALSE(log.damaged) << log.damage;
+  EXPECT_EQ(log.version, kUndoLogSecondVersion);
+  EXPECT_EQ(log.header.request, header().request);
+  EXPECT_EQ(log.header.absent_files, 0);
+  EXPECT_TRUE(log.complete && log.undone);
+  EXPECT_FALSE(log.slot.complete);
+  ASSERT_EQ(log.writes.size(), 1u);
+  expect_logs(log.writes[0], "12345678", "abcdefgh", "second version");
+  // A slot of the third version does not fit a log of the second.
+  EXPECT_TRUE(parse_undo_log(bytes_of(h + encode_undo_slot(UndoSlot{}))).damaged);
 }
 
 TEST(UndoCrcTest, TheCrcOfZipAndPng) {

@@ -223,7 +223,8 @@ Next show_main_menu(Session& session) {
 // repair runs as it would without one.
 Next run_move_repair(Session& session) {
   MoveRequest request = run_move_dialogue(session.console);
-  RepairLog log(session.db, session.state_directory, "plaxel", move_request_line(request));
+  RepairLog log(session.db, session.state_directory, "plaxel", move_request_line(request),
+                RepairExtent{1, request.pair_count});
   if (resolve_move_request(session, request) == Resolution::kAbandoned) return Next::kMainMenu;
   run_move_pass(session.db, session.console, request);
   log.complete();
@@ -232,7 +233,8 @@ Next run_move_repair(Session& session) {
 
 Next run_county_repair(Session& session) {
   CountyRequest request = run_county_dialogue(session.console);
-  RepairLog log(session.db, session.state_directory, "plaxel", county_request_line(request));
+  RepairLog log(session.db, session.state_directory, "plaxel", county_request_line(request),
+                RepairExtent{1, 1});
   if (resolve_county_request(session, request) == Resolution::kAbandoned) return Next::kMainMenu;
   run_county_pass(session.db, session.console, request);
   log.complete();

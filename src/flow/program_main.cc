@@ -10,7 +10,7 @@
 namespace plaxel {
 
 int run_main(std::unique_ptr<ConsoleBackend> terminal, FileSystem& files, std::ostream& err,
-             const std::string& state_directory) {
+             const StateDirectory& state_directory) {
   int status = 1;
   std::string unexpected;
   PassPosition interrupted;

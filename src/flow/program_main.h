@@ -9,6 +9,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/file_system.h"
+#include "platform/state_directory.h"
 
 namespace plaxel {
 
@@ -20,7 +21,7 @@ namespace plaxel {
 // line, with status 1. Repairs keep their undo logs under
 // `state_directory` (none when it is empty).
 int run_main(std::unique_ptr<ConsoleBackend> terminal, FileSystem& files, std::ostream& err,
-             const std::string& state_directory = {});
+             const StateDirectory& state_directory = {});
 
 }  // namespace plaxel
 

@@ -6,6 +6,7 @@
 #include "console/console_screen.h"
 #include "database/database.h"
 #include "platform/file_system.h"
+#include "platform/state_directory.h"
 
 namespace plaxel {
 
@@ -32,7 +33,7 @@ struct Session {
   Database db;
   // The state folder, under which each repair keeps the log that lets it be
   // undone; empty: repairs keep none.
-  std::string state_directory;
+  StateDirectory state_directory;
 
   // Set by the first directory step and never taken away: from then on an
   // out-of-memory error is a failure like any other.

@@ -561,6 +561,7 @@ TEST_F(MovePassTest, EveryFailedCallStopsThePassAtItsOwnStatement) {
       case IoKind::kCheckWritable:
       case IoKind::kAppend:
       case IoKind::kTruncate:
+      case IoKind::kReserve:
       case IoKind::kClose:
         break;
     }

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plaxel {
 
@@ -70,6 +71,16 @@ class File {
   // Cuts the file to its first `length` bytes; a file no longer than that is
   // left as it is. What is cut off is gone for every holder of the file.
   virtual int truncate(std::uint64_t length) = 0;
+
+  // Takes room on the disk now for appends up to `end` bytes, so that no
+  // append that ends there can meet a full disk: 61 when the disk has not
+  // that much room left (then nothing is taken). The room is held as the
+  // append room of append_at is, and given back with it. A file system that
+  // cannot take room ahead takes none and returns 0.
+  virtual int reserve(std::uint64_t end) {
+    (void)end;
+    return 0;
+  }
 };
 
 // Reads `file` from its start into *bytes, at most `most` bytes: the whole
@@ -156,6 +167,31 @@ class FileSystem {
   // way is missing or not a directory, 75 when a directory on the way may
   // not be searched.
   virtual int canonical_path(const std::string& path, std::string* canonical) = 0;
+
+  // As open, for a file that the program names itself and always alike (the
+  // state folder's): the name is taken exactly as given where the system
+  // tells letter case apart, so that no directory is searched for another
+  // case of it. The default is open's matching, which finds the same file.
+  virtual int open_exact(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
+    return open(path, mode, file);
+  }
+
+  // Stores in *names the names of the entries of the directory `path`
+  // (files and directories alike, without "." and ".."), in no particular
+  // order. Fails as canonical_path does; 76 also when `path` is no directory.
+  virtual int list_directory(const std::string& path, std::vector<std::string>* names) = 0;
+
+  // Removes the file `path` (matched as open matches it). 53 when there is
+  // no such file, 75 when it may not be removed.
+  virtual int remove_file(const std::string& path) = 0;
+
+  // True when `path`, or the folder that would hold it, lies on a disk that
+  // takes no writes at all (mounted read-only, write-protected): what tells
+  // a refusal of the disk from one of the permissions, both code 75.
+  virtual bool read_only_disk(const std::string& path) {
+    (void)path;
+    return false;
+  }
 };
 
 }  // namespace plaxel

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #ifdef __linux__
 #include <linux/magic.h>
@@ -203,14 +204,57 @@ class PosixFile : public File {
       if (int code = cut_back_room()) return code;
     }
     if (mappable_ == 0) mappable_ = appends_can_be_mapped(fd_) ? 1 : -1;
-    if (mappable_ < 0 || count > kAppendRoom / 2)
-      return overwrite_at(offset, data, count, nullptr, 0);
+    if (mappable_ < 0 || count > kAppendRoom / 2) {
+      const int code = overwrite_at(offset, data, count, nullptr, 0);
+      // Over room taken ahead the file does not grow: where the appends
+      // end is what the room is cut back to.
+      if (code == 0 && room_end_ != 0) appended_end_ = std::max(appended_end_, offset + count);
+      return code;
+    }
     if (map_ == nullptr || offset + count > map_start_ + map_length_) {
       if (int code = reserve_room(offset)) return code;
       if (map_ == nullptr) return overwrite_at(offset, data, count, nullptr, 0);
     }
     std::memcpy(map_ + (offset - map_start_), data, count);
     appended_end_ = offset + count;
+    return 0;
+  }
+
+  int reserve(std::uint64_t end) override {
+    if (mappable_ == 0) mappable_ = appends_can_be_mapped(fd_) ? 1 : -1;
+    // A mapped append takes its room a piece at a time from the page it
+    // starts in: with a piece more, every piece that starts before `end`
+    // lies in the room taken here.
+    if (mappable_ > 0) end += kAppendRoom;
+    if (end <= room_end_) return 0;
+    std::uint64_t length = 0;
+    if (int code = size(&length)) return code;
+    if (end <= length) return 0;
+    int error = 0;
+#ifdef __linux__
+    if (::fallocate(fd_, 0, static_cast<off_t>(length), static_cast<off_t>(end - length)) != 0)
+      error = errno;
+#else
+    error = EOPNOTSUPP;
+#endif
+    if (error == EOPNOTSUPP || error == ENOSYS) {
+      // No room can be taken without writing it: zeros are written.
+      error = 0;
+      static const char kZeros[64 * 1024] = {};
+      for (std::uint64_t at = length; at < end && error == 0;) {
+        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, sizeof kZeros));
+        const ssize_t n = ::pwrite(fd_, kZeros, piece, static_cast<off_t>(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) error = n == 0 ? ENOSPC : errno;
+        else at += static_cast<std::uint64_t>(n);
+      }
+    }
+    if (error != 0) {
+      truncate_retrying(fd_, length);
+      return failure_code_for(error, path_, false);
+    }
+    if (room_end_ == 0) appended_end_ = length;
+    room_end_ = end;
     return 0;
   }
 
@@ -262,7 +306,7 @@ class PosixFile : public File {
 #endif
     void* map = ::mmap(nullptr, kAppendRoom, PROT_READ | PROT_WRITE, MAP_SHARED, fd_,
                        static_cast<off_t>(start));
-    room_end_ = start + kAppendRoom;
+    room_end_ = std::max(room_end_, start + kAppendRoom);
     appended_end_ = offset;
     if (map == MAP_FAILED) {
       mappable_ = -1;
@@ -333,7 +377,7 @@ int failure_code_for(int error, const std::string& path, bool opening) {
   }
 }
 
-std::string resolve_path(const std::string& path) {
+std::string resolve_path(const std::string& path, bool match_last) {
   std::string result;
   std::size_t start = 0;
   if (!path.empty() && (path[0] == '\\' || path[0] == '/')) {
@@ -352,7 +396,7 @@ std::string resolve_path(const std::string& path) {
       // holds it in more than one case. The directories come from the user's
       // one answer and are given alike in every open.
       const bool last = end == path.size();
-      if ((last || !exists(candidate)) && name != "." && name != "..") {
+      if (((last && match_last) || !exists(candidate)) && name != "." && name != "..") {
         std::string directory = result.empty() ? "." : result;
         candidate = (result.empty() || result == "/" ? result : result + "/") +
                     match_entry(directory, name);
@@ -365,7 +409,18 @@ std::string resolve_path(const std::string& path) {
 }
 
 int PosixFileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
-  const std::string host = resolve_path(path);
+  return open_host(resolve_path(path), mode, file);
+}
+
+int PosixFileSystem::open_exact(const std::string& path, OpenMode mode,
+                                std::unique_ptr<File>* file) {
+  std::string host = path;
+  std::replace(host.begin(), host.end(), '\\', '/');
+  return open_host(host, mode, file);
+}
+
+int PosixFileSystem::open_host(const std::string& host, OpenMode mode,
+                               std::unique_ptr<File>* file) {
   const bool writing = mode == OpenMode::kReadWrite;
   int flags = (writing ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK;
   switch (int kind = look_at(host)) {
@@ -446,12 +501,47 @@ int PosixFileSystem::create_directories(const std::string& path) {
 }
 
 int PosixFileSystem::canonical_path(const std::string& path, std::string* canonical) {
-  const std::string host = resolve_path(path);
+  // A name that is there as given is that name, so that "cx" and "Cx" stay
+  // two directories; only one that is not there is matched in another case,
+  // as an open finds it.
+  const std::string host = resolve_path(path, false);
   char* resolved = ::realpath(host.c_str(), nullptr);
   if (resolved == nullptr) return failure_code_for(errno, host, true);
   *canonical = resolved;
   std::free(resolved);
   return 0;
+}
+
+int PosixFileSystem::list_directory(const std::string& path, std::vector<std::string>* names) {
+  const std::string host = resolve_path(path, false);
+  DIR* dir = ::opendir(host.c_str());
+  if (dir == nullptr) return failure_code_for(errno, host, true);
+  names->clear();
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") names->push_back(name);
+  }
+  const int error = errno;
+  ::closedir(dir);
+  return error == 0 ? 0 : failure_code_for(error, host, false);
+}
+
+int PosixFileSystem::remove_file(const std::string& path) {
+  const std::string host = resolve_path(path);
+  struct stat st;
+  if (::lstat(host.c_str(), &st) != 0) return failure_code_for(errno, host, true);
+  if (S_ISDIR(st.st_mode)) return code::kPathFileAccess;
+  if (::unlink(host.c_str()) != 0) return failure_code_for(errno, host, true);
+  return 0;
+}
+
+bool PosixFileSystem::read_only_disk(const std::string& path) {
+  // The nearest name of the path that is there tells which disk it is on.
+  std::string host = resolve_path(path, false);
+  while (!exists(host) && host != "." && host != "/") host = parent_of(host);
+  struct statvfs fs;
+  return ::statvfs(host.c_str(), &fs) == 0 && (fs.f_flag & ST_RDONLY) != 0;
 }
 
 }  // namespace plaxel

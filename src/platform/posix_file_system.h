@@ -28,8 +28,10 @@ namespace plaxel {
 int failure_code_for(int error, const std::string& path, bool opening);
 
 // The host path that a DOS-style path reaches: separators turned into slashes
-// and each component matched as described above.
-std::string resolve_path(const std::string& path);
+// and each component matched as described above. Without `match_last` the
+// last component is matched only where it is not there as given, as the
+// directories on the way are.
+std::string resolve_path(const std::string& path, bool match_last = true);
 
 class PosixFileSystem : public FileSystem {
  public:
@@ -39,6 +41,15 @@ class PosixFileSystem : public FileSystem {
   // realpath's.
   int create_directories(const std::string& path) override;
   int canonical_path(const std::string& path, std::string* canonical) override;
+  // The path as given, separators turned into slashes, nothing matched.
+  int open_exact(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override;
+  int list_directory(const std::string& path, std::vector<std::string>* names) override;
+  int remove_file(const std::string& path) override;
+  // By statvfs's ST_RDONLY.
+  bool read_only_disk(const std::string& path) override;
+
+ private:
+  int open_host(const std::string& host, OpenMode mode, std::unique_ptr<File>* file);
 };
 
 }  // namespace plaxel

@@ -5,30 +5,56 @@
 namespace plaxel {
 
 namespace {
+
 std::string value_of(const EnvironmentLookup& lookup, const char* name) {
   const char* value = lookup(name);
   return value == nullptr ? std::string() : std::string(value);
 }
+
+bool is_absolute(const std::string& path) {
+#ifdef _WIN32
+  if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'))
+    return true;  // \\server\share
+  return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
+#else
+  return !path.empty() && path[0] == '/';
+#endif
+}
+
+StateDirectory none(std::string problem) {
+  StateDirectory state;
+  state.problem = std::move(problem);
+  return state;
+}
+
 }  // namespace
 
-std::string state_directory(const EnvironmentLookup& lookup) {
+StateDirectory state_directory(const EnvironmentLookup& lookup) {
   std::string chosen = value_of(lookup, "PLAXEL_STATE_DIR");
-  if (!chosen.empty()) return chosen;
+  if (!chosen.empty()) {
+    if (!is_absolute(chosen))
+      return none("PLAXEL_STATE_DIR is not an absolute path (" + chosen +
+                  "); give the folder from the root");
+    return StateDirectory(chosen);
+  }
+  StateDirectory state;
 #ifdef _WIN32
-  std::string local = value_of(lookup, "LOCALAPPDATA");
-  return local.empty() ? std::string() : local + "\\plaxel";
+  state.base = value_of(lookup, "LOCALAPPDATA");
+  if (state.base.empty()) return none("set PLAXEL_STATE_DIR or LOCALAPPDATA");
+  state.path = state.base + "\\plaxel";
 #else
   // A relative XDG_STATE_HOME is to be ignored, as the XDG base directory
   // rules say: it would depend on where the program was started.
   std::string xdg = value_of(lookup, "XDG_STATE_HOME");
-  if (!xdg.empty() && xdg[0] == '/') return xdg + "/plaxel";
-  std::string home = value_of(lookup, "HOME");
-  if (home.empty()) return {};
-  return home + "/.local/state/plaxel";
+  if (!xdg.empty() && xdg[0] == '/') return StateDirectory(xdg + "/plaxel");
+  state.base = value_of(lookup, "HOME");
+  if (state.base.empty()) return none("set PLAXEL_STATE_DIR or HOME");
+  state.path = state.base + "/.local/state/plaxel";
 #endif
+  return state;
 }
 
-std::string state_directory_from_environment() {
+StateDirectory state_directory_from_environment() {
   return state_directory([](const char* name) { return std::getenv(name); });
 }
 

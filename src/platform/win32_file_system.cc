@@ -122,6 +122,20 @@ class Win32File : public File {
     }
   }
 
+  int reserve(std::uint64_t end) override {
+    std::uint64_t length = 0;
+    if (int code = size(&length)) return code;
+    if (end <= length) return 0;
+    // The disk's room is taken for the file, its end left where it is; the
+    // room past the end goes back when the file is closed.
+    FILE_ALLOCATION_INFO room{};
+    room.AllocationSize.QuadPart = static_cast<LONGLONG>(end);
+    if (SetFileInformationByHandle(handle_, FileAllocationInfo, &room, sizeof room)) return 0;
+    const int code = failure_code_for_win32_error(GetLastError(), false);
+    // Where the file system takes no room ahead, none is taken.
+    return code == code::kDiskFull ? code : 0;
+  }
+
   int sync() override {
     // Only what this handle wrote needs flushing; Windows refuses to flush a
     // handle opened for reading.
@@ -431,6 +445,63 @@ int Win32FileSystem::check_writable(const std::string& path) {
   if (kind >= 0) return kind;
   if (kind != kDirectory) return code::kPathNotFound;
   return on_read_only_volume(directory) ? code::kPathFileAccess : 0;
+}
+
+int Win32FileSystem::list_directory(const std::string& path, std::vector<std::string>* names) {
+  std::wstring wide;
+  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
+    return code::kBadFileName;
+  std::wstring pattern = wide;
+  if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
+  pattern = win32_host_path(pattern + L"*");
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
+                                   nullptr, 0);
+  if (search == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    // Nothing found in a directory that is there: it is empty (a drive's
+    // root has no "." to find).
+    if (error == ERROR_FILE_NOT_FOUND && look_at(win32_host_path(wide)) == kDirectory) {
+      names->clear();
+      return 0;
+    }
+    if (error == ERROR_FILE_NOT_FOUND) return code::kPathNotFound;
+    return failure_code_for_win32_error(error, true);
+  }
+  names->clear();
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names->push_back(utf16_to_utf8(name));
+  } while (FindNextFileW(search, &found));
+  const DWORD error = GetLastError();
+  FindClose(search);
+  return error == ERROR_NO_MORE_FILES ? 0 : failure_code_for_win32_error(error, false);
+}
+
+int Win32FileSystem::remove_file(const std::string& path) {
+  std::wstring wide;
+  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
+    return code::kBadFileName;
+  const std::wstring host = win32_host_path(wide);
+  const int kind = look_at(host);
+  if (kind == kNothing) return code::kFileNotFound;
+  if (kind == kDirectory) return code::kPathFileAccess;
+  if (kind >= 0) return kind;
+  if (!DeleteFileW(host.c_str())) return failure_code_for_win32_error(GetLastError(), true);
+  return 0;
+}
+
+bool Win32FileSystem::read_only_disk(const std::string& path) {
+  std::wstring wide;
+  if (!utf8_to_utf16(path, &wide) || wide.empty()) return false;
+  std::wstring host = win32_host_path(wide);
+  // The nearest name of the path that is there tells which disk it is on.
+  while (look_at(host) == kNothing) {
+    const std::wstring up = directory_of(host);
+    if (up == host || up == L".") break;
+    host = up;
+  }
+  return on_read_only_volume(look_at(host) == kDirectory ? host : directory_of(host));
 }
 
 }  // namespace plaxel

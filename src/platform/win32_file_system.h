@@ -49,6 +49,11 @@ class Win32FileSystem : public FileSystem {
   int check_writable(const std::string& path) override;
   int create_directories(const std::string& path) override;
   int canonical_path(const std::string& path, std::string* canonical) override;
+  // FindFirstFileExW and FindNextFileW.
+  int list_directory(const std::string& path, std::vector<std::string>* names) override;
+  int remove_file(const std::string& path) override;
+  // By the volume's FILE_READ_ONLY_VOLUME.
+  bool read_only_disk(const std::string& path) override;
 };
 
 }  // namespace plaxel

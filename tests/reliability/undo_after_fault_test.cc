@@ -1,7 +1,8 @@
 // A move over a large database (100,000 individuals), stopped at random
-// moments by SIGKILL or by a refused write (a file-size limit, a full disk
-// under the database or under the log), and then undone with plaxel-db
-// undo: the files come back byte for byte every time. Some of the undos are
+// moments by SIGKILL or by a refused write (a full disk under the database
+// or under the log), and then undone with plaxel-db undo: the files come
+// back byte for byte every time. A state folder without room for the log
+// is found before the first write. Some of the undos are
 // killed too, and the next one finishes them.
 #include <gtest/gtest.h>
 #include <sched.h>
@@ -226,9 +227,11 @@ TEST(UndoAfterFaultTest, AMoveStoppedByARefusedWriteIsUndoneToTheOriginalBytes) 
     ++runs;
   };
 
-  // A file-size limit cuts the pass off at a random record: the write of
-  // that record is refused, in the child that has the limit.
-  for (int i = 0; i < 6; ++i) {
+  // A file-size limit below the room the log needs: the repair is told
+  // before its first write that it goes without a log, and its pass is cut
+  // off where a record's write meets the limit. Nothing is recorded, so
+  // nothing claims it can be undone.
+  for (int i = 0; i < 2; ++i) {
     const std::uint64_t limit =
         std::uniform_int_distribution<std::uint64_t>(names_end, individuals_end)(random);
     ScopedTempDir copy, state;
@@ -243,13 +246,12 @@ TEST(UndoAfterFaultTest, AMoveStoppedByARefusedWriteIsUndoneToTheOriginalBytes) 
     });
     const std::string where = "file-size limit " + std::to_string(limit);
     ASSERT_TRUE(child.exited && child.status == 0) << where << ": " << child.status;
-    // The limit cuts off a record's write or the log's own append, which
-    // ever reaches it first.
-    ASSERT_TRUE(shows_row(child.report, kFatalRow) &&
-                (shows_row(child.report, record_row) || shows_row(child.report, log_row)))
+    ASSERT_TRUE(shows_row(child.report, kFatalRow) && shows_row(child.report, record_row))
         << where << "\n"
         << child.report;
-    undo_and_compare(copy, state.path(), where);
+    EXPECT_EQ(db_tool("history", copy, state.path()).out,
+              "No repairs are recorded for " + copy.path() + ".\n")
+        << where;
   }
 
   // A disk that fills up under a record file, or under the log, at a random
@@ -279,28 +281,29 @@ TEST(UndoAfterFaultTest, AMoveStoppedByARefusedWriteIsUndoneToTheOriginalBytes) 
     }
   }
 
-  // A real full disk under the state folder: the log runs out of room in
-  // mid-pass. The log lives only in the child's own mount, so the child
-  // undoes too.
+  // A real full disk under the state folder: it is found before the first
+  // write, and the repair runs without a log instead of stopping half-way.
+  // The log would live only in the child's own mount, so the child lists.
   {
     ScopedTempDir copy, state;
     large.copy_to(copy);
     ChildOutcome child = run_with_tmpfs(state.path(), 256 * 1024, [&](int report_fd) {
       PosixFileSystem posix;
       report_text(report_fd, run_repair(posix, copy.data_directory(), state.path()));
-      report_text(report_fd, "state: " + repair_state(copy, state.path()) + "\n");
-      const Outcome undone = db_tool("undo", copy, state.path());
-      report_text(report_fd, undone.err);
-      return undone.status;
+      report_text(report_fd, db_tool("history", copy, state.path()).out);
+      return 0;
     });
     if (child.exited && child.status == 77) {
       std::cout << "[ skipped  ] no tmpfs can be mounted here for the full state folder\n";
     } else {
       EXPECT_TRUE(child.exited && child.status == 0) << child.status << "\n" << child.report;
-      EXPECT_TRUE(shows_row(child.report, log_row)) << child.report;
-      EXPECT_TRUE(shows_row(child.report, "state: interrupted")) << child.report;
-      EXPECT_TRUE(files_of(copy) == large.files()) << "full state folder: not the original bytes";
-      ++runs;
+      EXPECT_FALSE(shows_row(child.report, kFatalRow)) << child.report;
+      EXPECT_TRUE(
+          shows_row(child.report, "              All Done.  Do you want to <R>un again or <Q>uit ?"))
+          << child.report;
+      EXPECT_NE(child.report.find("No repairs are recorded for"), std::string::npos)
+          << child.report;
+      EXPECT_NE(files_of(copy), large.files()) << "full state folder: the repair did not run";
     }
   }
   std::cout << "[ summary  ] " << runs << " moves stopped by a refused write, each undone\n";

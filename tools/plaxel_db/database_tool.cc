@@ -354,7 +354,7 @@ bool read_repair_list(const std::string& path, std::vector<ListedRepair>* repair
 }
 
 int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::ostream& err,
-                QuestionSource& questions, const std::string& state_directory) {
+                QuestionSource& questions, const StateDirectory& state_directory) {
   std::vector<ListedRepair> repairs;
   const bool listed = command.name == "apply";
   if (listed) {
@@ -393,16 +393,12 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
   }
 }
 
-int write_history_of(FileSystem& fs, const std::string& state_directory,
+int write_history_of(FileSystem& fs, const StateDirectory& state_directory,
                      const std::string& directory, std::ostream& out, std::ostream& err) {
   std::vector<RecordedRepair> repairs;
-  if (state_directory.empty()) {
-    err << kProgram << ": no state folder to find the repairs in: set PLAXEL_STATE_DIR or HOME\n";
-    return kToolError;
-  }
-  if (int code = read_recorded_repairs(fs, state_directory, directory, &repairs)) {
-    err << kProgram << ": cannot read the repairs recorded for " << directory << " (failure "
-        << code << ")\n";
+  if (StateProblem problem = read_recorded_repairs(fs, state_directory, directory, &repairs)) {
+    err << kProgram << ": cannot read the repairs recorded for " << directory << ": "
+        << problem.text << '\n';
     return kToolError;
   }
   if (repairs.empty()) {
@@ -415,30 +411,7 @@ int write_history_of(FileSystem& fs, const std::string& state_directory,
 
 }  // namespace
 
-std::string failure_text(int failure_code) {
-  switch (failure_code) {
-    case code::kFileNotFound:
-      return "no such file, or not a regular file";
-    case code::kPathNotFound:
-      return "no such directory";
-    case code::kPathFileAccess:
-      return "access denied";
-    case code::kPermissionDenied:
-      return "in use by another program";
-    case code::kDiskFull:
-      return "the disk is full";
-    case code::kDeviceIo:
-      return "input/output error";
-    case code::kOutOfMemory:
-      return "out of memory";
-    case code::kTooManyFiles:
-      return "too many open files";
-    case code::kBadFileName:
-      return "bad file name";
-    default:
-      return "failure " + std::to_string(failure_code);
-  }
-}
+std::string failure_text(int failure_code) { return failure_reason(failure_code); }
 
 const char* database_tool_help() { return kHelp; }
 
@@ -449,14 +422,14 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
 }
 
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
-                      std::ostream& err, const std::string& state_directory) {
+                      std::ostream& err, const StateDirectory& state_directory) {
   TerminalQuestions terminal;
   return run_database_tool(args, fs, out, err, terminal, state_directory);
 }
 
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, QuestionSource& questions,
-                      const std::string& state_directory) {
+                      const StateDirectory& state_directory) {
   Command command;
   std::string mistake = parse(args, command);
   if (!mistake.empty()) {

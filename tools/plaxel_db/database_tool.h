@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
+#include "platform/state_directory.h"
 
 namespace plaxel {
 
@@ -48,11 +49,11 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
 // As above, with the repairs' undo logs under `state_directory` instead of
 // the state folder of the program's environment (platform/state_directory.h).
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
-                      std::ostream& err, const std::string& state_directory);
+                      std::ostream& err, const StateDirectory& state_directory);
 // As above, also asking the county query through `questions`.
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, QuestionSource& questions,
-                      const std::string& state_directory);
+                      const StateDirectory& state_directory);
 
 // What a failure code means, in a few words ("the disk is full").
 std::string failure_text(int failure_code);

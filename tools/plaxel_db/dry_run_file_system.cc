@@ -160,4 +160,6 @@ std::size_t DryRunFileSystem::held_bytes() const {
   return held;
 }
 
+int DryRunFileSystem::remove_file(const std::string&) { return code::kPathFileAccess; }
+
 }  // namespace plaxel

@@ -42,6 +42,13 @@ class DryRunFileSystem : public FileSystem {
   int canonical_path(const std::string& path, std::string* canonical) override {
     return base_.canonical_path(path, canonical);
   }
+  // The file system below's: a dry run writes no file there to list.
+  int list_directory(const std::string& path, std::vector<std::string>* names) override {
+    return base_.list_directory(path, names);
+  }
+  // Refused (75): no repair removes a file, and a dry run removes nothing.
+  int remove_file(const std::string&) override;
+  bool read_only_disk(const std::string& path) override { return base_.read_only_disk(path); }
 
   // Bytes held in memory for written files, for tests of what a dry run
   // costs.

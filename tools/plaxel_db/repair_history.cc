@@ -1,16 +1,28 @@
 #include "tools/plaxel_db/repair_history.h"
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "platform/failure.h"
+
 namespace plaxel {
 
 RepairState state_of(const UndoLogContents& log) {
+  if (log.damaged) return RepairState::kDamaged;
   if (log.undone) return RepairState::kUndone;
   if (log.undo_begun) return RepairState::kUndoInterrupted;
   return log.complete ? RepairState::kComplete : RepairState::kInterrupted;
+}
+
+RepairState state_of(const RecordedRepair& repair) {
+  if (repair.missing) return RepairState::kMissing;
+  if (repair.foreign) return RepairState::kForeign;
+  const RepairState state = state_of(repair.log);
+  if (state == RepairState::kInterrupted && repair.running) return RepairState::kRunning;
+  return state;
 }
 
 const char* state_name(RepairState state) {
@@ -19,10 +31,18 @@ const char* state_name(RepairState state) {
       return "complete";
     case RepairState::kInterrupted:
       return "interrupted";
+    case RepairState::kRunning:
+      return "running";
     case RepairState::kUndone:
       return "undone";
     case RepairState::kUndoInterrupted:
       return "undo interrupted";
+    case RepairState::kDamaged:
+      return "damaged";
+    case RepairState::kMissing:
+      return "missing";
+    case RepairState::kForeign:
+      return "another database's";
   }
   return "";
 }
@@ -44,25 +64,60 @@ RepairCounts count_changes(const UndoLogContents& log) {
   return counts;
 }
 
-int read_recorded_repairs(FileSystem& fs, const std::string& state_root,
-                          const std::string& directory, std::vector<RecordedRepair>* repairs) {
+StateProblem find_recorded_repairs(FileSystem& fs, const StateDirectory& state,
+                                   const std::string& directory, UndoFolder* folder,
+                                   UndoLogNumbers* numbers) {
+  if (StateProblem problem = find_undo_folder(fs, state, directory, false, folder)) return problem;
+  if (int code = list_undo_logs(fs, *folder, numbers))
+    return {code, folder->path + ": cannot be read: " + state_failure_text(fs, folder->path, code)};
+  return {};
+}
+
+int read_recorded_repair(FileSystem& fs, const UndoFolder& folder, const UndoLogNumbers& numbers,
+                         long number, RecordedRepair* repair) {
+  *repair = RecordedRepair{};
+  repair->number = number;
+  repair->path = undo_log_path(folder, number);
+  if (!std::binary_search(numbers.present.begin(), numbers.present.end(), number)) {
+    repair->missing = true;
+    return 0;
+  }
+  std::unique_ptr<File> file;
+  int code = fs.open_exact(repair->path, OpenMode::kReadOnly, &file);
+  if (code == code::kFileNotFound) {
+    repair->missing = true;
+    return 0;
+  }
+  if (code != 0) return code;
+  std::vector<std::uint8_t> bytes;
+  if ((code = read_from_start(*file, &bytes)) != 0) return code;
+  file.reset();
+  repair->log = parse_undo_log(bytes);
+  if (repair->log.has_header && repair->log.header.database != folder.database)
+    repair->foreign = true;
+  // A repair that has not ended is running while its program holds the log
+  // for writing; a shared hold is refused only then.
+  if (state_of(repair->log) == RepairState::kInterrupted &&
+      fs.open_exact(repair->path, OpenMode::kReadShared, &file) == code::kPermissionDenied)
+    repair->running = true;
+  return 0;
+}
+
+StateProblem read_recorded_repairs(FileSystem& fs, const StateDirectory& state,
+                                   const std::string& directory,
+                                   std::vector<RecordedRepair>* repairs) {
   repairs->clear();
   UndoFolder folder;
-  if (int code = find_undo_folder(fs, state_root, directory, false, &folder)) return code;
-  const long last = last_undo_log(fs, folder);
-  for (long n = 1; n <= last; ++n) {
+  UndoLogNumbers numbers;
+  if (StateProblem problem = find_recorded_repairs(fs, state, directory, &folder, &numbers))
+    return problem;
+  for (long n = 1; n <= numbers.last; ++n) {
     RecordedRepair repair;
-    repair.number = n;
-    repair.path = undo_log_path(folder, n);
-    std::unique_ptr<File> file;
-    if (int code = fs.open(repair.path, OpenMode::kReadOnly, &file)) return code;
-    std::vector<std::uint8_t> bytes;
-    if (int code = read_from_start(*file, &bytes)) return code;
-    repair.log = parse_undo_log(bytes);
-    if (!repair.log.has_header || repair.log.header.database != folder.database) continue;
-    repairs->push_back(std::move(repair));
+    if (int code = read_recorded_repair(fs, folder, numbers, n, &repair))
+      return {code, repair.path + ": cannot be read: " + state_failure_text(fs, repair.path, code)};
+    if (repair.missing || repair.log.holds_repair()) repairs->push_back(std::move(repair));
   }
-  return 0;
+  return {};
 }
 
 std::string local_time_text(std::int64_t seconds) {
@@ -79,13 +134,39 @@ std::string local_time_text(std::int64_t seconds) {
 }
 
 std::string repair_title(const RecordedRepair& repair) {
+  if (!repair.log.has_header) return std::to_string(repair.number) + " (" + repair.path + ")";
   return std::to_string(repair.number) + " (" + repair.log.header.program + ", " +
          local_time_text(repair.log.header.time) + ": " + repair.log.header.request + ")";
+}
+
+std::string log_trouble(const RecordedRepair& repair) {
+  switch (state_of(repair)) {
+    case RepairState::kMissing:
+      return "its log " + repair.path + " is missing (removed or renamed)";
+    case RepairState::kForeign:
+      return "its log " + repair.path + " belongs to the database in " +
+             repair.log.header.database;
+    case RepairState::kDamaged:
+      return "its log " + repair.path + " is damaged: " + repair.log.damage;
+    case RepairState::kRunning:
+      return "it is still running";
+    default:
+      return {};
+  }
 }
 
 void write_history(std::ostream& out, const std::vector<RecordedRepair>& repairs) {
   for (auto it = repairs.rbegin(); it != repairs.rend(); ++it) {
     const UndoLogContents& log = it->log;
+    const RepairState state = state_of(*it);
+    std::string shown = state_name(state);
+    if (state == RepairState::kMissing) shown += " (" + it->path + ")";
+    if (state == RepairState::kDamaged) shown += " (" + log.damage + ")";
+    if (state == RepairState::kForeign) shown += " (" + log.header.database + ")";
+    if (!log.has_header) {
+      out << it->number << "\t\t\t\t\t\t" << shown << '\n';
+      continue;
+    }
     const RepairCounts counts = count_changes(log);
     std::string changed;
     for (const auto& [file, count] : counts.changed)
@@ -96,8 +177,8 @@ void write_history(std::ostream& out, const std::vector<RecordedRepair>& repairs
                             ? "1 word added"
                             : std::to_string(counts.words_added) + " words added";
     out << it->number << '\t' << local_time_text(log.header.time) << '\t' << log.header.program
-        << '\t' << log.header.request << '\t' << changed << '\t' << words << '\t'
-        << state_name(state_of(log)) << '\n';
+        << '\t' << log.header.request << '\t' << changed << '\t' << words << '\t' << shown
+        << '\n';
   }
 }
 

@@ -266,12 +266,14 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   // dry run keeps none.
   std::optional<RepairLog> log;
   if (!dry_run_) {
-    log.emplace(db_, logging_.state_directory, "plaxel-db", request_line(request));
+    const bool county = request.kind == RepairRequest::Kind::kCounty;
+    const auto tens = static_cast<int>((request.pairs.size() + kMaxMovePairs - 1) / kMaxMovePairs);
+    log.emplace(db_, logging_.state_directory, "plaxel-db", request_line(request),
+                RepairExtent{county ? 1 : tens,
+                             county ? 1L : static_cast<long>(request.pairs.size())});
     if (!log->started() && logging_.required) {
       err_ << "plaxel-db: " << where << "no undo log can be kept for this repair ("
-           << (logging_.state_directory.empty()
-                   ? std::string("no state folder: set PLAXEL_STATE_DIR or HOME")
-                   : logging_.state_directory + ": " + failure_text(log->start_failure()))
+           << log->problem().text
            << "); nothing has been changed. Give --no-undo to repair without one.\n";
       return kToolError;
     }

@@ -26,6 +26,7 @@
 #include "database/database.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
+#include "platform/state_directory.h"
 #include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_db/dry_run_file_system.h"
 #include "tools/plaxel_db/repair_report.h"
@@ -45,7 +46,7 @@ inline constexpr int kRepairConsoleKey = 7400;
 
 // Where the repairs keep their undo logs.
 struct UndoLogging {
-  std::string state_directory;  // the state folder; empty when there is none
+  StateDirectory state_directory;  // the state folder
   bool required = true;         // false (--no-undo): a repair may go without one
 };
 

@@ -115,25 +115,39 @@ class Undo {
   Undo(FileSystem& fs, std::string directory, std::ostream& out, std::ostream& err)
       : fs_(fs), directory_(std::move(directory)), out_(out), err_(err) {}
 
-  int run(const std::string& state_root, bool dry_run) {
-    std::vector<RecordedRepair> repairs;
-    if (state_root.empty()) {
-      err_ << kProgram
-           << ": no state folder to find the repairs in: set PLAXEL_STATE_DIR or HOME\n";
+  int run(const StateDirectory& state, bool dry_run) {
+    UndoFolder folder;
+    UndoLogNumbers numbers;
+    if (StateProblem problem = find_recorded_repairs(fs_, state, directory_, &folder, &numbers)) {
+      err_ << kProgram << ": cannot read the repairs recorded for " << directory_ << ": "
+           << problem.text << '\n';
       return kToolError;
     }
-    if (int code = read_recorded_repairs(fs_, state_root, directory_, &repairs))
-      return error("cannot read the repairs recorded for " + directory_, code);
-    auto newest = std::find_if(repairs.rbegin(), repairs.rend(), [](const RecordedRepair& r) {
-      return state_of(r.log) != RepairState::kUndone;
-    });
-    if (newest == repairs.rend()) {
+    // Newest first, down to the first repair not undone yet. A log that
+    // cannot be trusted on the way stops the undo there: the repairs below
+    // it may hold records it changed.
+    bool any = false;
+    for (long n = numbers.last; n >= 1 && repair_ == nullptr; --n) {
+      RecordedRepair repair;
+      if (int code = read_recorded_repair(fs_, folder, numbers, n, &repair))
+        return error(repair.path + ": cannot be read", code);
+      if (!repair.missing && !repair.log.holds_repair()) continue;
+      any = true;
+      if (std::string trouble = log_trouble(repair); !trouble.empty()) {
+        candidate_ = std::move(repair);
+        repair_ = &candidate_;
+        return refuse(trouble);
+      }
+      if (state_of(repair) == RepairState::kUndone) continue;
+      candidate_ = std::move(repair);
+      repair_ = &candidate_;
+    }
+    if (repair_ == nullptr) {
       err_ << kProgram << ": "
-           << (repairs.empty() ? "no repairs are recorded for " : "every repair recorded for ")
-           << directory_ << (repairs.empty() ? "" : " is undone") << "; nothing to undo\n";
+           << (!any ? "no repairs are recorded for " : "every repair recorded for ") << directory_
+           << (!any ? "" : " is undone") << "; nothing to undo\n";
       return kToolRefused;
     }
-    repair_ = &*newest;
     resuming_ = repair_->log.undo_begun;
     if (!plan()) return refuse("its log cannot be trusted (" + repair_->path + ")");
     if (int status = open_files(dry_run)) return status;
@@ -376,12 +390,27 @@ class Undo {
     const DatabaseSnapshot undone = snapshot({&after[0], &after[1], &after[2]});
     out_ << "Undoing repair " << repair_title(*repair_) << " would change:\n";
     write_diff(out_, diff_databases(before, undone));
+    for (std::size_t f : created_files(after))
+      out_ << kFiles[f].name << ", which the repair created, would be removed\n";
     return kToolOk;
   }
 
+  // The files the repair created (they were not there when it began) that
+  // the undo leaves empty: they go again.
+  std::vector<std::size_t> created_files(const std::array<std::string, 3>& after) const {
+    std::vector<std::size_t> created;
+    for (std::size_t f : {kMarriages, kNames}) {
+      if ((repair_->log.header.absent_files & (1u << f)) != 0 && files_[f].file &&
+          after[f].empty())
+        created.push_back(f);
+    }
+    return created;
+  }
+
   int restore() {
+    const std::vector<std::size_t> created = created_files(undone_bytes());
     std::unique_ptr<File> log;
-    if (int code = fs_.open(repair_->path, OpenMode::kReadWrite, &log))
+    if (int code = fs_.open_exact(repair_->path, OpenMode::kReadWrite, &log))
       return error(repair_->path + ": cannot be written", code);
     // What a stopped writer left half-written is no part of the log.
     const UndoLogContents& contents = repair_->log;
@@ -395,7 +424,9 @@ class Undo {
     auto mark = [&](std::uint8_t state) {
       int code = 0;
       if (contents.slot_offset != 0) {
-        const std::string item = encode_undo_slot(state, taken_back);
+        const std::string item = encode_undo_slot(
+            UndoSlot{state, taken_back, contents.slot.complete, contents.slot.writes},
+            contents.version);
         code = log->write_at(contents.slot_offset, item.data(), item.size());
       } else {
         const std::string item =
@@ -442,6 +473,18 @@ class Undo {
       if (int code = file.file->sync()) return stopped(file.path, code);
     }
     if (int code = mark(kUndoSlotDone)) return stopped(repair_->path, code);
+    // Every record is back; what is left of the files the repair created is
+    // nothing, and they go too. One that cannot be removed is only empty.
+    std::string removed;
+    for (std::size_t f : created) {
+      files_[f].file.reset();
+      if (int code = fs_.remove_file(files_[f].path)) {
+        err_ << kProgram << ": " << files_[f].path << ", which the repair created, is empty but "
+             << "cannot be removed: " << failure_text(code) << '\n';
+      } else {
+        removed += std::string("; ") + kFiles[f].name + " removed";
+      }
+    }
 
     UndoLogContents undone;
     undone.writes = writes_;
@@ -459,7 +502,7 @@ class Undo {
          << (counts.words_added == 0   ? std::string("no word")
              : counts.words_added == 1 ? std::string("1 word")
                                        : std::to_string(counts.words_added) + " words")
-         << " removed.\n";
+         << " removed" << removed << ".\n";
     return kToolOk;
   }
 
@@ -467,6 +510,7 @@ class Undo {
   const std::string directory_;
   std::ostream& out_;
   std::ostream& err_;
+  RecordedRepair candidate_;
   const RecordedRepair* repair_ = nullptr;
   bool resuming_ = false;
   std::vector<LoggedWrite> writes_;       // those that reached the files
@@ -477,9 +521,9 @@ class Undo {
 
 }  // namespace
 
-int undo_newest_repair(FileSystem& fs, const std::string& state_root, const std::string& directory,
+int undo_newest_repair(FileSystem& fs, const StateDirectory& state, const std::string& directory,
                        bool dry_run, std::ostream& out, std::ostream& err) {
-  return Undo(fs, directory, out, err).run(state_root, dry_run);
+  return Undo(fs, directory, out, err).run(state, dry_run);
 }
 
 }  // namespace plaxel

@@ -20,12 +20,15 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/state_directory.h"
 
 namespace plaxel {
 
-// Undoes the newest repair recorded under `state_root` for the database in
-// the host directory `directory` and not undone yet (an interrupted one
-// too), saying what it did on `out` and why not on `err`. With `dry_run`
+// Undoes the newest repair recorded under `state` for the database in the
+// host directory `directory` and not undone yet (an interrupted one too),
+// unless a log on the way down to it cannot be trusted (missing, damaged,
+// another database's, or its repair still running): then nothing is written
+// and the message names the log and what is wrong. It saying what it did on `out` and why not on `err`. With `dry_run`
 // nothing is written: the places the undo would put back are shown as
 // `plaxel-db diff` shows them (the database now against the database
 // undone). Returns the exit status: 0 undone (or shown), 1 refused (nothing
@@ -33,7 +36,7 @@ namespace plaxel {
 // 2 a file could not be read or written, or the database is held by another
 // program; with 2 after the first write the undo is left for the next one
 // to finish, and the message says so.
-int undo_newest_repair(FileSystem& fs, const std::string& state_root, const std::string& directory,
+int undo_newest_repair(FileSystem& fs, const StateDirectory& state, const std::string& directory,
                        bool dry_run, std::ostream& out, std::ostream& err);
 
 }  // namespace plaxel

@@ -159,25 +159,29 @@ TEST_F(UndoTest, RandomRepairsUndoneInTurnGiveBackEveryEarlierStateByteForByte) 
           << done << "\n"
           << screen;
       ASSERT_EQ(entries(), kThreeFiles) << done;
-      states.push_back(files());
+      // A repair that changes nothing leaves no entry to undo.
+      if (files() != states.back()) states.push_back(files());
     }
+    const int made = static_cast<int>(states.size()) - 1;
     const std::string where =
         "sequence " + std::to_string(sequence) + " (seed " + std::to_string(kSeed) + "): " + done;
     // k of them first, then the rest.
-    for (int undone = 1; undone <= n; ++undone) {
+    for (int undone = 1; undone <= made; ++undone) {
       const Outcome outcome = undo();
       ASSERT_EQ(outcome.status, 0) << where << ", undo " << undone << ": " << outcome.err;
-      ASSERT_TRUE(files() == states[static_cast<std::size_t>(n - undone)])
+      ASSERT_TRUE(files() == states[static_cast<std::size_t>(made - undone)])
           << where << ": after " << undone << " undos the files are not as after the first "
-          << n - undone << " repairs";
+          << made - undone << " repairs that changed them";
       ASSERT_EQ(entries(), kThreeFiles) << where;
-      if (undone == k && k < n) {
+      if (undone == k && k < made) {
         // A repair after a partial undo is undone first, and the rest still
         // follow.
         const Files before_extra = files();
         repair(kRequests[0].type);
-        ASSERT_EQ(undo().status, 0) << where;
-        ASSERT_TRUE(files() == before_extra) << where;
+        if (files() != before_extra) {
+          ASSERT_EQ(undo().status, 0) << where;
+          ASSERT_TRUE(files() == before_extra) << where;
+        }
       }
     }
     ASSERT_TRUE(files() == original) << where;
@@ -230,7 +234,7 @@ TEST_F(UndoTest, ALogOfTheFirstVersionIsUndoneAndMarkedAtItsEnd) {
   repair(kRequests[1].type);  // USA to level 4 as a new word: records and a word
   const Files repaired = files();
   std::vector<RecordedRepair> repairs;
-  ASSERT_EQ(read_recorded_repairs(posix, state.path(), db.path(), &repairs), 0);
+  ASSERT_EQ(read_recorded_repairs(posix, state.path(), db.path(), &repairs).code, 0);
   ASSERT_EQ(repairs.size(), 1u);
   const UndoLogContents now = repairs[0].log;
   ASSERT_TRUE(now.complete);
@@ -288,7 +292,7 @@ TEST_F(UndoTest, ALogOfTheFirstVersionIsUndoneAndMarkedAtItsEnd) {
   const Outcome undone = undo();
   ASSERT_EQ(undone.status, 0) << undone.err;
   EXPECT_TRUE(files() == original);
-  ASSERT_EQ(read_recorded_repairs(posix, state.path(), db.path(), &repairs), 0);
+  ASSERT_EQ(read_recorded_repairs(posix, state.path(), db.path(), &repairs).code, 0);
   const UndoLogContents marked = repairs[0].log;
   EXPECT_FALSE(marked.damaged);
   EXPECT_EQ(marked.version, kUndoLogFirstVersion);
@@ -502,20 +506,40 @@ TEST_F(UndoTest, TheDatabaseInUseIsRefusedAndNothingIsWritten) {
   EXPECT_EQ(undo().status, 0);
 }
 
-// A missing MARR2.DAT or NAME2.DAT is created by the repair, as the dialogue
-// always created it; nothing else ever appears in the directory.
-TEST_F(UndoTest, AMissingFileIsCreatedAsTheDialogueCreatesItAndNothingElseAppears) {
-  for (const char* missing : {kMarriageFileName, kNameFileName}) {
-    for (std::size_t f = 0; f < 3; ++f) db.write(kNames[f], original[f]);
-    std::filesystem::remove(db.file(missing));
-    repair(kRequests[0].type);
-    EXPECT_EQ(entries(), kThreeFiles) << missing;
-    EXPECT_EQ(db.read(missing), "") << missing;
-    const Outcome undone = undo();
-    EXPECT_EQ(undone.status, 0) << missing << ": " << undone.err;
-    EXPECT_EQ(entries(), kThreeFiles) << missing;
-    EXPECT_EQ(db.read(kIndividualFileName), original[0]) << missing;
-  }
+// A missing MARR2.DAT is created by the repair, as the dialogue always
+// created it, and removed again by its undo; nothing else ever appears in
+// the directory. Without NAME2.DAT no word is found, nothing is written and
+// there is nothing to undo.
+TEST_F(UndoTest, AFileTheRepairCreatedGoesAgainWithItsUndo) {
+  std::filesystem::remove(db.file(kMarriageFileName));
+  repair(kRequests[0].type);
+  EXPECT_EQ(entries(), kThreeFiles);
+  EXPECT_EQ(db.read(kMarriageFileName), "");
+  const Outcome shown = undo(true);
+  EXPECT_NE(shown.out.find("MARR2.DAT, which the repair created, would be removed\n"),
+            std::string::npos)
+      << shown.out;
+  EXPECT_EQ(entries(), kThreeFiles);
+  const Outcome undone = undo();
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_NE(undone.out.find("; MARR2.DAT removed."), std::string::npos) << undone.out;
+  EXPECT_EQ(entries(), (std::set<std::string>{kIndividualFileName, kNameFileName}));
+  EXPECT_EQ(db.read(kIndividualFileName), original[0]);
+  EXPECT_EQ(db.read(kNameFileName), original[2]);
+
+  // A file that was there before the repair stays, even when it is empty.
+  for (std::size_t f = 0; f < 3; ++f) db.write(kNames[f], original[f]);
+  db.write(kMarriageFileName, "");
+  repair(kRequests[0].type);
+  EXPECT_EQ(undo().status, 0);
+  EXPECT_EQ(entries(), kThreeFiles);
+
+  for (std::size_t f = 0; f < 3; ++f) db.write(kNames[f], original[f]);
+  std::filesystem::remove(db.file(kNameFileName));
+  repair(kRequests[0].type);
+  EXPECT_EQ(entries(), kThreeFiles);
+  EXPECT_EQ(db.read(kIndividualFileName), original[0]);
+  EXPECT_EQ(undo().status, 1);
 }
 
 // Where no log can be kept the repair runs as it always did, and history
@@ -534,8 +558,8 @@ TEST_F(UndoTest, WithoutAStateFolderTheRepairRunsAndLeavesNoEntry) {
   for (const char* command : {"history", "undo"}) {
     const Outcome nowhere = tool(posix, "", {command, db.path()});
     EXPECT_EQ(nowhere.status, 2) << command;
-    EXPECT_EQ(nowhere.err,
-              "plaxel-db: no state folder to find the repairs in: set PLAXEL_STATE_DIR or HOME\n")
+    EXPECT_EQ(nowhere.err, "plaxel-db: cannot read the repairs recorded for " + db.path() +
+                               ": no state folder: set PLAXEL_STATE_DIR or HOME\n")
         << command;
   }
 }
@@ -586,9 +610,16 @@ TEST_F(UndoFaultTest, ARepairStoppedByAnyRefusedWriteIsUndoneToTheOriginalBytes)
       ++runs;
       const std::string where = std::string("write ") + std::to_string(nth) + " to " +
                                 (*part ? part : "any file") + " refused";
-      ASSERT_TRUE(shows_row(screen, "UNKNOWN INTERNAL ERROR--Program Terminated")) << where << "\n"
-                                                                                   << screen;
       const Outcome undone = undo(memory);
+      if (!shows_row(screen, "UNKNOWN INTERNAL ERROR--Program Terminated")) {
+        // The write refused was the state folder's, before the log began:
+        // the repair ran without one.
+        ASSERT_TRUE(shows_row(screen, "              All Done.  Do you want to <R>un again or <Q>uit ?"))
+            << where << "\n"
+            << screen;
+        ASSERT_NE(undone.err.find("no repairs are recorded"), std::string::npos) << where;
+        continue;
+      }
       // Refused before anything reached a file, the repair left no log.
       const bool no_log = undone.err.find("no repairs are recorded") != std::string::npos;
       ASSERT_TRUE(undone.status == 0 || (undone.status == 1 && no_log))
