@@ -133,7 +133,8 @@ int MemoryFileSystem::list_directory(const std::string& path, std::vector<std::s
   names->clear();
   for (const auto& [key, file] : files_) {
     if (!key.starts_with(prefix)) continue;
-    const std::string name = key.substr(prefix.size(), key.find('/', prefix.size()) - prefix.size());
+    const std::string name =
+        key.substr(prefix.size(), key.find('/', prefix.size()) - prefix.size());
     if (!name.empty() && (names->empty() || names->back() != name)) names->push_back(name);
   }
   return 0;

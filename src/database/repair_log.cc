@@ -23,8 +23,7 @@ int holds_repair(File& file, bool* holds) {
 
 // The changed bytes of a record lie within the span of its places: from the
 // first byte of the first place to the last of the last.
-constexpr std::size_t kIndividualSpan =
-    kEventPlaces[3] + 2 * kPlaceLevels - kEventPlaces[0];  // 44
+constexpr std::size_t kIndividualSpan = kEventPlaces[3] + 2 * kPlaceLevels - kEventPlaces[0];  // 44
 constexpr std::size_t kMarriageSpan = 2 * kPlaceLevels;
 
 }  // namespace
@@ -90,8 +89,8 @@ StateProblem RepairLog::open_log(FileSystem& fs, const UndoFolder& folder,
       // Counted before anything is logged, so that the number is known as
       // given from now on, whatever becomes of the log.
       if (int code = write_undo_counter(fs, folder, number + 1))
-        return {code, folder.path + ": cannot be written: " +
-                          state_failure_text(fs, folder.path, code)};
+        return {code,
+                folder.path + ": cannot be written: " + state_failure_text(fs, folder.path, code)};
       return {};
     }
     // A log of that number that the counter did not know of is another
@@ -105,8 +104,8 @@ StateProblem RepairLog::open_log(FileSystem& fs, const UndoFolder& folder,
   return {code::kPermissionDenied, path_ + ": another program is making logs in this folder"};
 }
 
-StateProblem RepairLog::start(const StateDirectory& state, std::string program,
-                              std::string request, RepairExtent extent) {
+StateProblem RepairLog::start(const StateDirectory& state, std::string program, std::string request,
+                              RepairExtent extent) {
   FileSystem& fs = db_.fs;
   UndoFolder folder;
   if (StateProblem problem = find_undo_folder(fs, state, db_.path_of(""), true, &folder))

@@ -102,9 +102,10 @@ StateProblem find_undo_folder(FileSystem& fs, const StateDirectory& state,
                               const std::string& database_directory, bool create,
                               UndoFolder* folder) {
   if (state.path.empty())
-    return {code::kPathNotFound,
-            "no state folder: " +
-                (state.problem.empty() ? std::string("set PLAXEL_STATE_DIR or HOME") : state.problem)};
+    return {
+        code::kPathNotFound,
+        "no state folder: " +
+            (state.problem.empty() ? std::string("set PLAXEL_STATE_DIR or HOME") : state.problem)};
   std::string database;
   if (int code = fs.canonical_path(database_directory, &database)) {
     std::string shown = database_directory;
@@ -117,20 +118,22 @@ StateProblem find_undo_folder(FileSystem& fs, const StateDirectory& state,
   if (create) {
     std::string base;
     if (!state.base.empty() && fs.canonical_path(state.base, &base) != 0)
-      return {code::kPathNotFound,
-              "the home folder " + state.base + " is not there, and is not made for the state folder"};
+      return {code::kPathNotFound, "the home folder " + state.base +
+                                       " is not there, and is not made for the state folder"};
     std::string to_be;
     if (canonical_to_be(fs, path, &to_be) && lies_within(to_be, database))
-      return {code::kPathFileAccess, "the state folder " + state.path +
-                                         " lies inside the database directory; it must be elsewhere"};
+      return {code::kPathFileAccess,
+              "the state folder " + state.path +
+                  " lies inside the database directory; it must be elsewhere"};
     if (int code = fs.create_directories(path))
       return {code, state.path + ": cannot be made: " + state_failure_text(fs, state.path, code)};
     std::string made;
     if (int code = fs.canonical_path(path, &made))
       return {code, path + ": " + state_failure_text(fs, path, code)};
     if (lies_within(made, database))
-      return {code::kPathFileAccess, "the state folder " + state.path +
-                                         " lies inside the database directory; it must be elsewhere"};
+      return {code::kPathFileAccess,
+              "the state folder " + state.path +
+                  " lies inside the database directory; it must be elsewhere"};
   }
   *folder = UndoFolder{std::move(path), std::move(database)};
   return {};

@@ -96,8 +96,7 @@ TEST_F(UndoFolderOnDiskTest, TheLogsAreListedOnceAndTheCounterKeepsTheHighestNum
   ASSERT_EQ(list_undo_logs(fs, folder, &numbers), 0);
   EXPECT_EQ(numbers.last, 4);
   EXPECT_EQ(std::filesystem::path(undo_log_path(folder, 2)).filename(), "repair-000002.log");
-  EXPECT_EQ(std::filesystem::path(undo_log_path(folder, 1234567)).filename(),
-            "repair-1234567.log");
+  EXPECT_EQ(std::filesystem::path(undo_log_path(folder, 1234567)).filename(), "repair-1234567.log");
 }
 
 #ifndef _WIN32

@@ -420,8 +420,9 @@ UndoLogContents parse_undo_log(std::span<const std::uint8_t> bytes) {
     std::span<const std::uint8_t> payload =
         bytes.subspan(at + kUndoItemHeader, static_cast<std::size_t>(length));
     if (!take_item(log, payload, at)) {
-      mark_damaged(log, at, at == 0 ? "its header cannot be read"
-                                    : "an item at byte " + std::to_string(at) + " makes no sense");
+      mark_damaged(log, at,
+                   at == 0 ? "its header cannot be read"
+                           : "an item at byte " + std::to_string(at) + " makes no sense");
       return log;
     }
     at += kUndoItemHeader + static_cast<std::size_t>(length);

@@ -50,9 +50,7 @@ std::string old_header(int version) {
 }
 
 // The items every log starts with: its header and the undo's slot, empty.
-std::string log_start() {
-  return encode_undo_header(header()) + encode_undo_slot(UndoSlot{});
-}
+std::string log_start() { return encode_undo_header(header()) + encode_undo_slot(UndoSlot{}); }
 
 // A logged write must give back both records from either, and know the
 // record it wrote.
@@ -147,8 +145,8 @@ TEST_F(UndoLogTest, ARepairThatChangesNothingLeavesNoLog) {
 // A request has no length limit of its own: a move of thousands of pairs,
 // a line of a list of any length.
 TEST_F(UndoLogTest, ARequestOfAnyLengthIsLoggedWhole) {
-  for (std::size_t length : {std::size_t{65535}, std::size_t{65536}, std::size_t{300000},
-                             std::size_t{3000000}}) {
+  for (std::size_t length :
+       {std::size_t{65535}, std::size_t{65536}, std::size_t{300000}, std::size_t{3000000}}) {
     memory.set_contents(kLog, "");
     memory.set_contents(kData, "headerXXrecord2A");
     std::unique_ptr<File> file;
@@ -175,10 +173,10 @@ TEST_F(UndoLogTest, ARequestOfAnyLengthIsLoggedWhole) {
 // written whole is read, and nothing of the one cut short.
 TEST(UndoLogParseTest, ALogCutAnywhereKeepsEveryWholeItemAndNothingMore) {
   const std::vector<std::uint8_t> a = bytes_of("12345678"), b = bytes_of("abcdefgh");
-  std::vector<std::string> items = {
-      encode_undo_header(header()), encode_undo_slot(UndoSlot{}),
-      encode_undo_write("INDIV2.DAT", 2, 0, a, b), encode_undo_write("NAME2.DAT", 9, 168, {}, a),
-      encode_undo_mark(kUndoComplete)};
+  std::vector<std::string> items = {encode_undo_header(header()), encode_undo_slot(UndoSlot{}),
+                                    encode_undo_write("INDIV2.DAT", 2, 0, a, b),
+                                    encode_undo_write("NAME2.DAT", 9, 168, {}, a),
+                                    encode_undo_mark(kUndoComplete)};
   std::string whole;
   std::vector<std::size_t> ends;
   for (const std::string& item : items) ends.push_back((whole += item).size());
@@ -204,7 +202,8 @@ TEST(UndoLogParseTest, ALogCutAnywhereKeepsEveryWholeItemAndNothingMore) {
   EXPECT_EQ(log.damaged_at, ends[2]);
   EXPECT_FALSE(log.complete);
   // Only the start of a first append: no repair at all.
-  EXPECT_FALSE(parse_undo_log(bytes_of(whole.substr(0, 30) + std::string(64, '\0'))).holds_repair());
+  EXPECT_FALSE(
+      parse_undo_log(bytes_of(whole.substr(0, 30) + std::string(64, '\0'))).holds_repair());
 }
 
 TEST(UndoLogParseTest, ItemsWhereNoneCanStandMakeTheLogDamaged) {
@@ -235,9 +234,8 @@ TEST(UndoLogParseTest, ItemsWhereNoneCanStandMakeTheLogDamaged) {
       {"an item changed, others after it", h + slot + w + w.substr(0, 30) + "?" + w.substr(31) + w,
        true},
       {"a header changed", h.substr(0, 20) + "?" + h.substr(21) + slot + w, true},
-      {"a repair cut short in its last write, then room", h + slot + w + w.substr(0, 25) +
-                                                              std::string(4096, '\0'),
-       false},
+      {"a repair cut short in its last write, then room",
+       h + slot + w + w.substr(0, 25) + std::string(4096, '\0'), false},
       {"room after a whole log", h + slot + w + c + std::string(300, '\0'), false},
       {"sound, undone", with_slot(kUndoSlotDone, 1, w + c), false},
       {"an interrupted repair, its undo begun", with_slot(kUndoSlotBegun, 1, w + w), false},

@@ -242,11 +242,14 @@ class PosixFile : public File {
       error = 0;
       static const char kZeros[64 * 1024] = {};
       for (std::uint64_t at = length; at < end && error == 0;) {
-        const std::size_t piece = static_cast<std::size_t>(std::min<std::uint64_t>(end - at, sizeof kZeros));
+        const std::size_t piece =
+            static_cast<std::size_t>(std::min<std::uint64_t>(end - at, sizeof kZeros));
         const ssize_t n = ::pwrite(fd_, kZeros, piece, static_cast<off_t>(at));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) error = n == 0 ? ENOSPC : errno;
-        else at += static_cast<std::uint64_t>(n);
+        if (n <= 0)
+          error = n == 0 ? ENOSPC : errno;
+        else
+          at += static_cast<std::uint64_t>(n);
       }
     }
     if (error != 0) {

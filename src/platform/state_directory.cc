@@ -13,7 +13,8 @@ std::string value_of(const EnvironmentLookup& lookup, const char* name) {
 
 bool is_absolute(const std::string& path) {
 #ifdef _WIN32
-  if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/'))
+  if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
+      (path[1] == '\\' || path[1] == '/'))
     return true;  // \\server\share
   return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 #else

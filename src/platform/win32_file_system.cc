@@ -455,8 +455,8 @@ int Win32FileSystem::list_directory(const std::string& path, std::vector<std::st
   if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern = win32_host_path(pattern + L"*");
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch,
-                                   nullptr, 0);
+  HANDLE search =
+      FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
   if (search == INVALID_HANDLE_VALUE) {
     const DWORD error = GetLastError();
     // Nothing found in a directory that is there: it is empty (a drive's

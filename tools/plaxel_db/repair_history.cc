@@ -144,8 +144,7 @@ std::string log_trouble(const RecordedRepair& repair) {
     case RepairState::kMissing:
       return "its log " + repair.path + " is missing (removed or renamed)";
     case RepairState::kForeign:
-      return "its log " + repair.path + " belongs to the database in " +
-             repair.log.header.database;
+      return "its log " + repair.path + " belongs to the database in " + repair.log.header.database;
     case RepairState::kDamaged:
       return "its log " + repair.path + " is damaged: " + repair.log.damage;
     case RepairState::kRunning:
@@ -177,8 +176,7 @@ void write_history(std::ostream& out, const std::vector<RecordedRepair>& repairs
                             ? "1 word added"
                             : std::to_string(counts.words_added) + " words added";
     out << it->number << '\t' << local_time_text(log.header.time) << '\t' << log.header.program
-        << '\t' << log.header.request << '\t' << changed << '\t' << words << '\t' << shown
-        << '\n';
+        << '\t' << log.header.request << '\t' << changed << '\t' << words << '\t' << shown << '\n';
   }
 }
 

@@ -18,8 +18,8 @@ namespace plaxel {
 
 // One number given to a repair, and what its log says.
 struct RecordedRepair {
-  long number = 0;   // of its log in the folder, from 1
-  std::string path;  // the log file
+  long number = 0;       // of its log in the folder, from 1
+  std::string path;      // the log file
   bool missing = false;  // no log of that number is there: removed or renamed
   bool running = false;  // the program making it holds its log now
   bool foreign = false;  // the log names another database

@@ -268,9 +268,9 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   if (!dry_run_) {
     const bool county = request.kind == RepairRequest::Kind::kCounty;
     const auto tens = static_cast<int>((request.pairs.size() + kMaxMovePairs - 1) / kMaxMovePairs);
-    log.emplace(db_, logging_.state_directory, "plaxel-db", request_line(request),
-                RepairExtent{county ? 1 : tens,
-                             county ? 1L : static_cast<long>(request.pairs.size())});
+    log.emplace(
+        db_, logging_.state_directory, "plaxel-db", request_line(request),
+        RepairExtent{county ? 1 : tens, county ? 1L : static_cast<long>(request.pairs.size())});
     if (!log->started() && logging_.required) {
       err_ << "plaxel-db: " << where << "no undo log can be kept for this repair ("
            << log->problem().text

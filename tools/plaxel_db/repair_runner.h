@@ -47,7 +47,7 @@ inline constexpr int kRepairConsoleKey = 7400;
 // Where the repairs keep their undo logs.
 struct UndoLogging {
   StateDirectory state_directory;  // the state folder
-  bool required = true;         // false (--no-undo): a repair may go without one
+  bool required = true;            // false (--no-undo): a repair may go without one
 };
 
 // Where the county query of `--policy ask` is asked.

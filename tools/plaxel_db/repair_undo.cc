@@ -400,8 +400,7 @@ class Undo {
   std::vector<std::size_t> created_files(const std::array<std::string, 3>& after) const {
     std::vector<std::size_t> created;
     for (std::size_t f : {kMarriages, kNames}) {
-      if ((repair_->log.header.absent_files & (1u << f)) != 0 && files_[f].file &&
-          after[f].empty())
+      if ((repair_->log.header.absent_files & (1u << f)) != 0 && files_[f].file && after[f].empty())
         created.push_back(f);
     }
     return created;

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "database/record_layout.h"
+#include "database/repair_log.h"
+#include "database/undo_folder.h"
 #include "database/undo_log.h"
 #include "database/undo_log_format.h"
 #include "flow/program_flow.h"
@@ -225,6 +227,56 @@ TEST_F(UndoTest, HistoryListsNewestFirstWithWhatEachChangedAndItsState) {
   EXPECT_NE(rows[2][4].find("NAME2.DAT 2"), std::string::npos) << rows[2][4];
   EXPECT_EQ(rows[2][6], "complete");
   EXPECT_EQ(rows[2][1].size(), std::string("2024-06-11 14:03").size());
+}
+
+// A repair that has not ended is running while its program holds the log:
+// history says so, never "interrupted", and undo does not touch it.
+TEST_F(UndoTest, ARepairInProgressIsRunningUntilItEnds) {
+  Database db_in_repair(posix);
+  db_in_repair.directory = db.data_directory();
+  db_in_repair.open_file1(kIndividualFileName, kIndividualLength, 1);
+  {
+    RepairLog log(db_in_repair, state.path(), "plaxel", "move 3,4 USA,USA");
+    ASSERT_TRUE(log.started()) << log.problem().text;
+    db_in_repair.file1.get(5, 1);
+    db_in_repair.file1.write_bytes(kBirthPlace, "x", 1);
+    db_in_repair.file1.put(5, 1);
+    const Outcome listed = history();
+    EXPECT_NE(listed.out.find("\trunning\n"), std::string::npos) << listed.out;
+    db_in_repair.close_files(1);
+    const Outcome refused = undo();
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("it is still running"), std::string::npos) << refused.err;
+    log.complete();
+  }
+  EXPECT_NE(history().out.find("\tcomplete\n"), std::string::npos) << history().out;
+  EXPECT_EQ(undo().status, 0);
+  EXPECT_TRUE(files() == original);
+}
+
+// A log is its database's own: one of another database, in this one's
+// folder, stops the undo there with nothing written.
+TEST_F(UndoTest, ALogOfAnotherDatabaseIsNamedAndStopsTheUndo) {
+  ScopedTempDir other;
+  write_sample_database(posix, other.path());
+  run_dialogue(posix, other.data_directory(), state.path(), kRequests[0].type);
+  repair(kRequests[3].type);
+  const Files repaired = files();
+  UndoFolder mine, theirs;
+  ASSERT_EQ(find_undo_folder(posix, state.path(), db.path(), false, &mine).code, 0);
+  ASSERT_EQ(find_undo_folder(posix, state.path(), other.path(), false, &theirs).code, 0);
+  std::filesystem::copy_file(undo_log_path(theirs, 1), undo_log_path(mine, 2));
+  const Outcome listed = history();
+  EXPECT_NE(listed.out.find("\tanother database's (" + theirs.database + ")\n"), std::string::npos)
+      << listed.out;
+  const Outcome refused = undo();
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("belongs to the database in " + theirs.database), std::string::npos)
+      << refused.err;
+  EXPECT_TRUE(files() == repaired);
+  // The next repair is numbered past it.
+  repair(kRequests[0].type);
+  EXPECT_EQ(history().out.substr(0, 2), "3\t");
 }
 
 // A log of the first version, without the slot and with each record's old
@@ -614,7 +666,8 @@ TEST_F(UndoFaultTest, ARepairStoppedByAnyRefusedWriteIsUndoneToTheOriginalBytes)
       if (!shows_row(screen, "UNKNOWN INTERNAL ERROR--Program Terminated")) {
         // The write refused was the state folder's, before the log began:
         // the repair ran without one.
-        ASSERT_TRUE(shows_row(screen, "              All Done.  Do you want to <R>un again or <Q>uit ?"))
+        ASSERT_TRUE(
+            shows_row(screen, "              All Done.  Do you want to <R>un again or <Q>uit ?"))
             << where << "\n"
             << screen;
         ASSERT_NE(undone.err.find("no repairs are recorded"), std::string::npos) << where;
