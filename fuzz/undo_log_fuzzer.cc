@@ -18,7 +18,10 @@
 //   - a write gives back what it found from what it wrote, and knows what
 //     it wrote from what it found; where the log gives its CRC rightly;
 //   - an undo never takes back more writes than the log holds, unless the
-//     log is called damaged (and so not undone).
+//     log is called damaged (and so not undone);
+//   - a log that its slot calls complete holds the writes the slot counts
+//     and its completion, unless it is called damaged;
+//   - damage is told with where it lies, inside the bytes, and why.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -62,7 +65,9 @@ bool same_write(const LoggedWrite& a, const LoggedWrite& b) {
 bool same_log(const UndoLogContents& a, const UndoLogContents& b) {
   if (a.has_header != b.has_header || a.header.time != b.header.time ||
       a.header.database != b.header.database || a.header.program != b.header.program ||
-      a.header.request != b.header.request || a.complete != b.complete ||
+      a.header.request != b.header.request || a.header.absent_files != b.header.absent_files ||
+      a.complete != b.complete || a.slot.complete != b.slot.complete ||
+      a.slot.writes != b.slot.writes ||
       a.undo_begun != b.undo_begun || a.undo_writes != b.undo_writes || a.undone != b.undone ||
       a.whole_length != b.whole_length || a.version != b.version ||
       a.slot_offset != b.slot_offset || a.writes.size() != b.writes.size())
@@ -133,6 +138,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "an undo of more writes than the log holds, not called damaged");
   require(!log.undone || log.undo_begun, "undone without an undo begun");
   require(log.has_header || log.writes.empty(), "writes without a header");
+  require(log.damaged || !log.slot.complete ||
+              (log.complete && log.slot.writes == static_cast<long>(log.writes.size())),
+          "a complete slot that the log does not bear out, not called damaged");
+  require(!log.damaged || (log.damaged_at <= bytes.size() && !log.damage.empty()),
+          "damage without its place or its reason");
   for (const LoggedWrite& w : log.writes) check_write(w);
 
   UndoLogContents whole = plaxel::parse_undo_log(bytes.first(log.whole_length));
