@@ -13,9 +13,9 @@ std::string value_of(const EnvironmentLookup& lookup, const char* name) {
 
 bool is_absolute(const std::string& path) {
 #ifdef _WIN32
-  if (path.size() >= 2 && (path[0] == '\\' || path[0] == '/') &&
-      (path[1] == '\\' || path[1] == '/'))
-    return true;  // \\server\share
+  // From a drive's root ("C:\x"), a share ("\\server\share") or the
+  // current drive's root ("\x"): none depends on the current directory.
+  if (!path.empty() && (path[0] == '\\' || path[0] == '/')) return true;
   return path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/');
 #else
   return !path.empty() && path[0] == '/';

@@ -39,6 +39,7 @@ TEST(StateDirectoryTest, OwnVariableThenLocalAppData) {
       {{{"PLAXEL_STATE_DIR", "D:\\state"}, {"LOCALAPPDATA", "C:\\Users\\a\\AppData\\Local"}},
        "D:\\state"},
       {{{"PLAXEL_STATE_DIR", "\\\\server\\share\\state"}}, "\\\\server\\share\\state"},
+      {{{"PLAXEL_STATE_DIR", "/tmp/state"}}, "/tmp/state"},
       {{{"LOCALAPPDATA", "C:\\Users\\a\\AppData\\Local"}, {"HOME", "/home/a"}},
        "C:\\Users\\a\\AppData\\Local\\plaxel",
        "C:\\Users\\a\\AppData\\Local"},

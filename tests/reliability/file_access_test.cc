@@ -3,12 +3,16 @@
 // can write a byte, and every file stays as it was.
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "database/record_layout.h"
@@ -18,6 +22,7 @@
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
 #include "tools/plaxel_db/database_snapshot.h"
+#include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel {
@@ -119,6 +124,60 @@ TEST(FileAccessTest, AFileThatCannotBeWrittenGivesTheRecoveryBeforeAnyByteChange
       }
     }
   }
+}
+
+// A state folder that takes no writes is named with the true reason: a disk
+// mounted read-only is not a matter of permissions, and neither is "access
+// denied" of a full disk. Nothing of the database changes.
+TEST(FileAccessTest, AStateFolderThatTakesNoWritesIsToldWithItsTrueReason) {
+  ScopedTempDir sample;
+  PosixFileSystem posix;
+  write_sample_database(posix, sample.path());
+  auto move = [&](const std::string& state, int report_fd) {
+    std::ostringstream out, err;
+    PosixFileSystem files;
+    const int status =
+        run_database_tool({"move", sample.path(), "3,4", "USA,USA"}, files, out, err, state);
+    report_text(report_fd, std::to_string(status) + "\n" + err.str());
+    return 0;
+  };
+  const std::string before = sample.read(kIndividualFileName);
+
+  // Read-only: a tmpfs of its own, mounted read-only, in a mount namespace.
+  ScopedTempDir mounted;
+  ChildOutcome read_only = run_in_child([&](int report_fd) {
+    if (::unshare(CLONE_NEWNS) != 0) return kSkip;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return kSkip;
+    if (::mount("plaxel-test", mounted.path().c_str(), "tmpfs", MS_RDONLY, "size=65536") != 0)
+      return kSkip;
+    return move(mounted.path(), report_fd);
+  });
+  if (read_only.exited && read_only.status == kSkip) {
+    std::cout << "[ skipped  ] no read-only tmpfs can be mounted here\n";
+  } else {
+    ASSERT_TRUE(read_only.exited && read_only.status == 0) << read_only.report;
+    EXPECT_EQ(read_only.report.substr(0, 2), "2\n") << read_only.report;
+    EXPECT_NE(read_only.report.find(mounted.path() + ": cannot be made: the disk is read-only"),
+              std::string::npos)
+        << read_only.report;
+  }
+
+  // Permissions: a folder its user may not write in.
+  ScopedTempDir locked;
+  ::chmod(sample.path().c_str(), 0777);
+  for (const char* name : {kIndividualFileName, kMarriageFileName, kNameFileName})
+    ::chmod(sample.file(name).c_str(), 0666);
+  ::chmod(locked.path().c_str(), 0555);
+  ChildOutcome refused = run_unprivileged(
+      locked.path(), [&](int report_fd) { return move(locked.path() + "/state", report_fd); });
+  ::chmod(locked.path().c_str(), 0755);
+  if (refused.exited && refused.status == kSkip)
+    GTEST_SKIP() << "cannot drop to an unprivileged user";
+  ASSERT_TRUE(refused.exited && refused.status == 0) << refused.report;
+  EXPECT_EQ(refused.report.substr(0, 2), "2\n") << refused.report;
+  EXPECT_NE(refused.report.find("cannot be made: access denied (permissions)"), std::string::npos)
+      << refused.report;
+  EXPECT_EQ(sample.read(kIndividualFileName), before);
 }
 
 }  // namespace
