@@ -190,11 +190,11 @@ void CursesTerminal::take_keys(KeyTaker taker) {
       case KeyAction::kSuspend:
         suspend();
         break;
-      case KeyAction::kEndAsInterrupt:
-        end(SIGINT);
       case KeyAction::kRefuseStart:
         endwin();
         throw TerminalUnavailable("the terminal is smaller than 80 columns and 25 rows");
+      case KeyAction::kEndAsInterrupt:
+        end(SIGINT);
     }
   }
 }

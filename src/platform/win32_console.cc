@@ -435,17 +435,17 @@ void Win32Console::take_key(ConsoleKeyDecoder::Key key, KeyTaker taker) {
   switch (intake_.take(taker, notice_shown_, ending_, std::move(key.text), key.refused)) {
     case KeyAction::kQueue:
     case KeyAction::kDrop:
-    case KeyAction::kSuspend:  // not asked for here
+    case KeyAction::kSuspend:  // never: Ctrl+Z is a key here
       return;
     case KeyAction::kBeep:
       beep();
       return;
-    case KeyAction::kEndAsInterrupt:
-      end(kInterruptSignal);
     case KeyAction::kRefuseStart:
       leave_last_frame();  // what is said next goes below the notice
       restore();
       throw TerminalUnavailable("the console window is smaller than 80 columns and 25 rows");
+    case KeyAction::kEndAsInterrupt:
+      end(kInterruptSignal);
   }
 }
 
