@@ -23,8 +23,6 @@ namespace plaxel {
 
 namespace {
 
-constexpr char kCtrlC[] = "\x03";
-constexpr char kCtrlZ[] = "\x1a";
 // A signal that lands between the flag test and the start of a wait does not
 // cut that wait short, so waits without a limit wake this often to look.
 constexpr int kSignalLookMs = 1000;
@@ -129,7 +127,7 @@ void CursesTerminal::wait_until_large_enough() {
   draw();
   while (too_small()) {
     int error = 0;
-    if (take_input(kSignalLookMs, Taker::kStart, &error) == ERR && error != EINTR &&
+    if (take_input(kSignalLookMs, KeyTaker::kStart, &error) == ERR && error != EINTR &&
         input_hung_up()) {
       g_end_signal = SIGHUP;
     }
@@ -156,11 +154,10 @@ bool CursesTerminal::too_small() const {
 
 int CursesTerminal::wait_limit(int wait_ms) const {
   if (!decoder_.waiting()) return wait_ms;
-  long left = decoder_.deadline_ms() - now_ms();
-  return static_cast<int>(std::clamp<long>(left, 0, wait_ms));
+  return static_cast<int>(wait_within(wait_ms, decoder_.deadline_ms(), now_ms()));
 }
 
-int CursesTerminal::take_input(int wait_ms, Taker taker, int* error) {
+int CursesTerminal::take_input(int wait_ms, KeyTaker taker, int* error) {
   wtimeout(stdscr, wait_limit(wait_ms));
   errno = 0;
   int input = wgetch(stdscr);
@@ -180,49 +177,41 @@ int CursesTerminal::take_input(int wait_ms, Taker taker, int* error) {
   return input;
 }
 
-void CursesTerminal::take_keys(Taker taker) {
+void CursesTerminal::take_keys(KeyTaker taker) {
   DecodedKey key;
   while (decoder_.take(&key)) {
-    bool notice = notice_shown_;
-    if (key.refused) {
-      if (!notice) ::beep();
-      continue;
-    }
-    if (key.text == kCtrlZ) {
-      suspend();
-      continue;
-    }
-    if (key.text == kCtrlC && !ending_) {
-      if (taker == Taker::kStart) {
+    switch (intake_.take(taker, notice_shown_, ending_, std::move(key.text), key.refused)) {
+      case KeyAction::kQueue:
+      case KeyAction::kDrop:
+        break;
+      case KeyAction::kBeep:
+        ::beep();
+        break;
+      case KeyAction::kSuspend:
+        suspend();
+        break;
+      case KeyAction::kRefuseStart:
         endwin();
         throw TerminalUnavailable("the terminal is smaller than 80 columns and 25 rows");
-      }
-      if (notice || taker == Taker::kFrame) end(SIGINT);
+      case KeyAction::kEndAsInterrupt:
+        end(SIGINT);
     }
-    // The notice hides what the keys would act on.
-    if (notice) continue;
-    queued_.push_back(std::move(key.text));
   }
 }
 
 std::string CursesTerminal::read_key(int timeout_ms) {
   check_signals();
-  after_frame_ = false;
-  const bool unlimited = timeout_ms < 0;
-  const long deadline = now_ms() + std::max(timeout_ms, 0);
+  intake_.begin_key_wait();
+  const KeyWaitDeadline deadline(timeout_ms, now_ms());
   for (;;) {
-    if (!queued_.empty() && !notice_shown_) {
-      std::string k = std::move(queued_.front());
-      queued_.pop_front();
-      return k;
-    }
-    int wait_ms = kSignalLookMs;
-    if (!unlimited) wait_ms = static_cast<int>(std::clamp<long>(deadline - now_ms(), 0, wait_ms));
+    std::string key;
+    if (intake_.next(notice_shown_, &key)) return key;
     int error = 0;
-    int input = take_input(wait_ms, Taker::kKeyWait, &error);
+    int input = take_input(static_cast<int>(deadline.wait_ms(kSignalLookMs, now_ms())),
+                           KeyTaker::kKeyWait, &error);
     check_signals();
-    if (!queued_.empty()) continue;
-    if (!unlimited && now_ms() >= deadline) return {};
+    if (intake_.has_keys()) continue;
+    if (deadline.passed(now_ms())) return {};
     if (input == ERR && error != EINTR && input_hung_up()) end(SIGHUP);
   }
 }
@@ -240,17 +229,11 @@ void CursesTerminal::present(const ScreenImage& image) {
   } else {
     draw();
   }
-  Taker taker = after_frame_ ? Taker::kFrame : Taker::kFrameAfterKeyWait;
-  after_frame_ = true;
+  const KeyTaker taker = intake_.begin_frame();
   int error = 0;
   while (take_input(0, taker, &error) != ERR) {
   }
-  // A Ctrl+C typed ahead at a key wait, with frames shown since and no key
-  // read: nothing is reading keys, so it ends the program now.
-  if (taker == Taker::kFrame && !ending_ &&
-      std::find(queued_.begin(), queued_.end(), kCtrlC) != queued_.end()) {
-    end(SIGINT);
-  }
+  if (intake_.typed_ahead_interrupts(taker, ending_)) end(SIGINT);
 }
 
 void CursesTerminal::suspend() {

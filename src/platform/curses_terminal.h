@@ -20,11 +20,11 @@
 #ifndef PLAXEL_PLATFORM_CURSES_TERMINAL_H_
 #define PLAXEL_PLATFORM_CURSES_TERMINAL_H_
 
-#include <deque>
 #include <string>
 
 #include "platform/console_backend.h"
 #include "platform/key_decoder.h"
+#include "platform/key_intake.h"
 
 namespace plaxel {
 
@@ -66,14 +66,11 @@ class CursesTerminal : public ConsoleBackend {
   void tone(int hertz, int ticks) override;
 
  private:
-  // Where typed keys are taken in, which decides what Ctrl+C does.
-  enum class Taker { kStart, kKeyWait, kFrame, kFrameAfterKeyWait };
-
   // The next input from ncurses within `wait_ms` (ERR when none; *error is
   // errno then), with the decoder fed or ticked and its keys taken.
-  int take_input(int wait_ms, Taker taker, int* error);
-  // Moves the decoder's keys to the queue, acting on Ctrl+C and Ctrl+Z.
-  void take_keys(Taker taker);
+  int take_input(int wait_ms, KeyTaker taker, int* error);
+  // Hands the decoder's keys to the intake and does what it says.
+  void take_keys(KeyTaker taker);
   // How long a wait for input may last so that a key the decoder keeps back
   // comes out in time.
   int wait_limit(int wait_ms) const;
@@ -89,8 +86,6 @@ class CursesTerminal : public ConsoleBackend {
   bool have_frame_ = false;
   // Whether the terminal shows the size notice instead of the frame.
   bool notice_shown_ = false;
-  // The call before this one was a frame, with no key wait between.
-  bool after_frame_ = false;
   // Whether Ctrl+Z may stop the program: not when it was started with
   // SIGTSTP ignored, by a parent that would never continue it.
   bool can_suspend_ = true;
@@ -98,8 +93,8 @@ class CursesTerminal : public ConsoleBackend {
   // restore in main and the destructor are not interrupted again.
   bool ending_ = false;
   KeyDecoder decoder_;
-  // Keys typed and not yet read, oldest first.
-  std::deque<std::string> queued_;
+  // Ctrl+Z is never a key here: it suspends.
+  KeyIntake intake_{/*ctrl_z_suspends=*/true};
 };
 
 }  // namespace plaxel

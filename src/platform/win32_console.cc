@@ -334,7 +334,7 @@ void Win32Console::wait_until_large_enough() {
     if (!wait_for_input(kSizeLookMs)) g_end_signal = kHangUpSignal;
     // The first key wait or frame ends the program, as the event asks.
     if (g_end_signal != 0) return;
-    take_input(Taker::kStart);
+    take_input(KeyTaker::kStart);
     if (window_changed()) draw();
   }
   draw();  // the frame's area blank until the first frame
@@ -392,12 +392,12 @@ bool Win32Console::window_changed() const {
 }
 
 bool Win32Console::wait_for_input(long long wait_ms) {
-  if (decoder_.waiting()) wait_ms = std::clamp(decoder_.deadline_ms() - now_ms(), 0LL, wait_ms);
+  if (decoder_.waiting()) wait_ms = wait_within(wait_ms, decoder_.deadline_ms(), now_ms());
   HANDLE waits[2] = {input_, g_wake};
   return WaitForMultipleObjects(2, waits, FALSE, static_cast<DWORD>(wait_ms)) != WAIT_FAILED;
 }
 
-void Win32Console::take_input(Taker taker) {
+void Win32Console::take_input(KeyTaker taker) {
   // Ctrl+C where the console reports it as a control event: the console
   // queues the keys typed before it first, so they are all in the queue
   // once it is counted, and counted first they come first. (Read first, a
@@ -431,42 +431,36 @@ void Win32Console::take_input(Taker taker) {
   for (int n = 0; n < ctrl_c; ++n) take_key({kCtrlC}, taker);
 }
 
-void Win32Console::take_key(ConsoleKeyDecoder::Key key, Taker taker) {
-  const bool notice = notice_shown_;
-  if (key.refused) {
-    if (!notice) beep();
-    return;
-  }
-  if (key.text == kCtrlC && !ending_) {
-    if (taker == Taker::kStart) {
+void Win32Console::take_key(ConsoleKeyDecoder::Key key, KeyTaker taker) {
+  switch (intake_.take(taker, notice_shown_, ending_, std::move(key.text), key.refused)) {
+    case KeyAction::kQueue:
+    case KeyAction::kDrop:
+    case KeyAction::kSuspend:  // never: Ctrl+Z is a key here
+      return;
+    case KeyAction::kBeep:
+      beep();
+      return;
+    case KeyAction::kRefuseStart:
       leave_last_frame();  // what is said next goes below the notice
       restore();
       throw TerminalUnavailable("the console window is smaller than 80 columns and 25 rows");
-    }
-    if (notice || taker == Taker::kFrame) end(kInterruptSignal);
+    case KeyAction::kEndAsInterrupt:
+      end(kInterruptSignal);
   }
-  // The notice hides what the keys would act on.
-  if (notice) return;
-  queued_.push_back(std::move(key.text));
 }
 
 std::string Win32Console::read_key(int timeout_ms) {
   check_end();
-  after_frame_ = false;
-  const bool unlimited = timeout_ms < 0;
-  const long long deadline = now_ms() + std::max(timeout_ms, 0);
+  intake_.begin_key_wait();
+  const KeyWaitDeadline deadline(timeout_ms, now_ms());
   for (;;) {
-    take_input(Taker::kKeyWait);
-    if (!queued_.empty() && !notice_shown_) {
-      std::string k = std::move(queued_.front());
-      queued_.pop_front();
-      return k;
-    }
+    take_input(KeyTaker::kKeyWait);
+    std::string key;
+    if (intake_.next(notice_shown_, &key)) return key;
     if (window_changed()) draw();
-    if (!unlimited && now_ms() >= deadline) return {};
-    const long long wait_ms = unlimited ? kSizeLookMs : std::min(deadline - now_ms(), kSizeLookMs);
+    if (deadline.passed(now_ms())) return {};
     // A console that is gone gives no key any more.
-    if (!wait_for_input(std::max(wait_ms, 0LL)) && !ending_) end(kHangUpSignal);
+    if (!wait_for_input(deadline.wait_ms(kSizeLookMs, now_ms())) && !ending_) end(kHangUpSignal);
     check_end();
   }
 }
@@ -483,15 +477,9 @@ void Win32Console::present(const ScreenImage& image) {
   } else {
     draw();
   }
-  const Taker taker = after_frame_ ? Taker::kFrame : Taker::kFrameAfterKeyWait;
-  after_frame_ = true;
+  const KeyTaker taker = intake_.begin_frame();
   take_input(taker);
-  // A Ctrl+C typed ahead at a key wait, with frames shown since and no key
-  // read: nothing is reading keys, so it ends the program now.
-  if (taker == Taker::kFrame && !ending_ &&
-      std::find(queued_.begin(), queued_.end(), kCtrlC) != queued_.end()) {
-    end(kInterruptSignal);
-  }
+  if (intake_.typed_ahead_interrupts(taker, ending_)) end(kInterruptSignal);
 }
 
 void Win32Console::draw() {

@@ -37,6 +37,7 @@
 #include <thread>
 
 #include "platform/console_backend.h"
+#include "platform/key_intake.h"
 
 namespace plaxel {
 
@@ -125,12 +126,10 @@ class Win32Console : public ConsoleBackend {
   void tone(int hertz, int ticks) override;
 
  private:
-  // Where typed keys are taken in, which decides what Ctrl+C does.
-  enum class Taker { kStart, kKeyWait, kFrame, kFrameAfterKeyWait };
-
-  // Reads every event queued now and moves the keys they make to queued_.
-  void take_input(Taker taker);
-  void take_key(ConsoleKeyDecoder::Key key, Taker taker);
+  // Reads every event queued now and hands the keys they make to the intake.
+  void take_input(KeyTaker taker);
+  // Does what the intake says for one key.
+  void take_key(ConsoleKeyDecoder::Key key, KeyTaker taker);
   // Waits for input at most `wait_ms`, less while the decoder keeps a letter;
   // false when the console is gone.
   bool wait_for_input(long long wait_ms);
@@ -160,11 +159,11 @@ class Win32Console : public ConsoleBackend {
   ScreenImage frame_{};
   bool have_frame_ = false;
   bool notice_shown_ = false;
-  bool after_frame_ = false;
   bool ending_ = false;
   bool restored_ = false;
   ConsoleKeyDecoder decoder_;
-  std::deque<std::string> queued_;
+  // Ctrl+Z is an ordinary control key here.
+  KeyIntake intake_{/*ctrl_z_suspends=*/false};
   std::thread sound_;
 };
 

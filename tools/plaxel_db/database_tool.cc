@@ -6,6 +6,7 @@
 #include "platform/failure.h"
 #include "platform/state_directory.h"
 #include "plaxel_version.h"
+#include "tools/plaxel_db/county_question.h"
 #include "tools/plaxel_db/database_check.h"
 #include "tools/plaxel_db/database_diff.h"
 #include "tools/plaxel_db/database_snapshot.h"
@@ -15,7 +16,6 @@
 #include "tools/plaxel_db/repair_runner.h"
 #include "tools/plaxel_db/repair_undo.h"
 #include "tools/plaxel_db/shell_words.h"
-#include "tools/plaxel_db/terminal_question.h"
 #include "tools/plaxel_db/word_listing.h"
 
 namespace plaxel {

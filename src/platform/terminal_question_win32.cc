@@ -1,8 +1,8 @@
-// The county query of `plaxel-db county --policy ask` on Windows, where the
-// terminal is the console: the question is written to CONOUT$ and the key
-// read from CONIN$ (both the console even when standard input and output
-// are redirected), and the keys are those of plaxel's console.
-#include "tools/plaxel_db/terminal_question.h"
+// The question on Windows, where the terminal is the console: the question
+// is written to CONOUT$ and the key read from CONIN$ (both the console even
+// when standard input and output are redirected), and the keys are those of
+// plaxel's console.
+#include "platform/terminal_question.h"
 
 #define WIN32_LEAN_AND_MEAN
 #ifndef NOMINMAX
@@ -112,7 +112,7 @@ void write_all(const std::string& utf8) {
 // A question that owns the console input it asks on.
 class ConsoleQuestion : public TerminalQuestion {
  public:
-  ConsoleQuestion(int fd, const Database& db) : TerminalQuestion(fd, db), fd_(fd) {}
+  explicit ConsoleQuestion(int fd) : TerminalQuestion(fd), fd_(fd) {}
   ~ConsoleQuestion() override { _close(fd_); }  // closes the handle too
 
  private:
@@ -121,10 +121,9 @@ class ConsoleQuestion : public TerminalQuestion {
 
 }  // namespace
 
-bool TerminalQuestion::replace(RecordFile& names, long existing_record,
-                               const CountyRequest& request) {
+bool TerminalQuestion::ask(const std::string& question) {
   QuestionWait wait(reinterpret_cast<HANDLE>(_get_osfhandle(fd_)));
-  write_all(replacement_question_text(names, existing_record, request, db_));
+  write_all(question);
   for (;;) {
     const std::string key = wait.next_key();
     if (key == "y" || key == "Y" || key == "n" || key == "N") {
@@ -135,7 +134,7 @@ bool TerminalQuestion::replace(RecordFile& names, long existing_record,
   }
 }
 
-std::unique_ptr<ReplacementQuestion> TerminalQuestions::open(const Database& db, std::string* why) {
+std::unique_ptr<TerminalQuestion> TerminalQuestion::open(std::string* why) {
   HANDLE input =
       CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, 0, nullptr);
@@ -147,7 +146,7 @@ std::unique_ptr<ReplacementQuestion> TerminalQuestions::open(const Database& db,
     *why = "cannot open the console (CONIN$)";
     return nullptr;
   }
-  return std::make_unique<ConsoleQuestion>(fd, db);
+  return std::make_unique<ConsoleQuestion>(fd);
 }
 
 }  // namespace plaxel

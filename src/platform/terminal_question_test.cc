@@ -1,4 +1,4 @@
-#include "tools/plaxel_db/terminal_question.h"
+#include "platform/terminal_question.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,19 +9,22 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <array>
 #include <string>
 #include <thread>
 
-#include "database/record_layout.h"
 #include "platform/failure.h"
-#include "testing/database_fixture.h"
-#include "testing/memory_file_system.h"
 
 namespace plaxel {
 namespace {
 
-// A pseudo-terminal as the controlling terminal would be, with the name file
-// the question reads its word from.
+// Two lines, as the county query asks, and a character beyond ASCII.
+constexpr char kQuestion[] =
+    "MRIN 4: Place is now Boston, Middlesex, Massachusetts\n"
+    "Do you want to replace Middlesex with Su\xc3\xbc"
+    "folk ?  [Y/N] ";
+
+// A pseudo-terminal as the controlling terminal would be.
 class TerminalQuestionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -35,17 +38,6 @@ class TerminalQuestionTest : public ::testing::Test {
     // A question that never returns ends the test program instead of
     // holding it.
     ::alarm(20);
-    DatabaseFixture names;
-    names.add_word("Boston");
-    names.add_word("Middlesex");
-    files_.set_contents("D/NAME2.DAT", names.names_bytes());
-    db_.file2.open(files_, "D/NAME2.DAT", kNameLength, 0);
-    db_.pass = {true, "marr2.dat", 5};
-    request_.city_word = "Boston";
-    request_.county_word =
-        "Su\x81"
-        "folk";  // u with diaeresis, in code page 437
-    request_.state_word = "Massachusetts";
   }
   void TearDown() override {
     ::alarm(0);
@@ -74,21 +66,18 @@ class TerminalQuestionTest : public ::testing::Test {
   }
 
   int master_ = -1, terminal_ = -1;
-  MemoryFileSystem files_;
-  Database db_{files_};
-  CountyRequest request_;
 };
 
-TEST_F(TerminalQuestionTest, AsksAsTheDialogueDoesAndTakesOnlyYOrN) {
+TEST_F(TerminalQuestionTest, WritesTheQuestionAndTakesOnlyYOrN) {
   // Echo and line editing on, as a shell leaves a terminal.
   termios modes{};
   ::tcgetattr(terminal_, &modes);
   modes.c_lflag |= ICANON | ECHO;
   ::tcsetattr(terminal_, TCSANOW, &modes);
   const tcflag_t before = local_modes();
-  TerminalQuestion question(terminal_, db_);
+  TerminalQuestion question(terminal_);
   bool answer = false;
-  std::thread asking([&] { answer = question.replace(db_.file2, 3, request_); });
+  std::thread asking([&] { answer = question.ask(kQuestion); });
   std::string asked;
   while (asked.find("[Y/N] ") == std::string::npos) asked += shown();
   // While it waits, keys are read one by one and not echoed; only y or n
@@ -109,18 +98,17 @@ TEST_F(TerminalQuestionTest, AsksAsTheDialogueDoesAndTakesOnlyYOrN) {
   // terminal shows is the question's alone).
   modes.c_lflag &= static_cast<tcflag_t>(~ECHO);
   ::tcsetattr(terminal_, TCSANOW, &modes);
-  db_.pass = {true, "indiv2.dat", 10};
   type("n");
-  EXPECT_FALSE(question.replace(db_.file2, 3, request_));
+  EXPECT_FALSE(question.ask("RIN 9: Place is now Boston\nDo you want to replace it ?  [Y/N] "));
   EXPECT_EQ(shown().substr(0, 22), "RIN 9: Place is now Bo");
 }
 
 TEST_F(TerminalQuestionTest, CtrlCAndATerminationSignalEndTheProgramWithTheTerminalPutBack) {
   const tcflag_t before = local_modes();
-  TerminalQuestion question(terminal_, db_);
+  TerminalQuestion question(terminal_);
   type("q\x03");
   try {
-    question.replace(db_.file2, 3, request_);
+    question.ask(kQuestion);
     ADD_FAILURE() << "Ctrl+C answered the question";
   } catch (const Failure& failure) {
     EXPECT_TRUE(failure.is_end_request());
@@ -137,7 +125,7 @@ TEST_F(TerminalQuestionTest, CtrlCAndATerminationSignalEndTheProgramWithTheTermi
     ::_exit(0);
   }
   try {
-    question.replace(db_.file2, 3, request_);
+    question.ask(kQuestion);
     ADD_FAILURE() << "the question went on after SIGTERM";
   } catch (const Failure& failure) {
     EXPECT_TRUE(failure.is_end_request());
@@ -152,11 +140,11 @@ TEST_F(TerminalQuestionTest, CtrlCAndATerminationSignalEndTheProgramWithTheTermi
 }
 
 TEST_F(TerminalQuestionTest, ATerminalThatGoesAwayEndsTheProgram) {
-  TerminalQuestion question(terminal_, db_);
+  TerminalQuestion question(terminal_);
   ::close(master_);
   master_ = ::open("/dev/null", O_RDONLY);
   try {
-    question.replace(db_.file2, 3, request_);
+    question.ask(kQuestion);
     ADD_FAILURE() << "the question went on without its terminal";
   } catch (const Failure& failure) {
     EXPECT_TRUE(failure.is_end_request());

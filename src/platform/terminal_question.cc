@@ -1,4 +1,4 @@
-#include "tools/plaxel_db/terminal_question.h"
+#include "platform/terminal_question.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 
 #include "platform/failure.h"
 
@@ -98,7 +99,7 @@ void write_all(int fd, const std::string& text) {
 // A question that owns the terminal it asks on.
 class ControllingTerminalQuestion : public TerminalQuestion {
  public:
-  ControllingTerminalQuestion(int fd, const Database& db) : TerminalQuestion(fd, db), fd_(fd) {}
+  explicit ControllingTerminalQuestion(int fd) : TerminalQuestion(fd), fd_(fd) {}
   ~ControllingTerminalQuestion() override { ::close(fd_); }
 
  private:
@@ -107,10 +108,9 @@ class ControllingTerminalQuestion : public TerminalQuestion {
 
 }  // namespace
 
-bool TerminalQuestion::replace(RecordFile& names, long existing_record,
-                               const CountyRequest& request) {
+bool TerminalQuestion::ask(const std::string& question) {
   QuestionWait wait(fd_);
-  write_all(fd_, replacement_question_text(names, existing_record, request, db_));
+  write_all(fd_, question);
   for (;;) {
     const unsigned char key = wait.next_byte();
     if (key == 'y' || key == 'Y' || key == 'n' || key == 'N') {
@@ -121,13 +121,13 @@ bool TerminalQuestion::replace(RecordFile& names, long existing_record,
   }
 }
 
-std::unique_ptr<ReplacementQuestion> TerminalQuestions::open(const Database& db, std::string* why) {
+std::unique_ptr<TerminalQuestion> TerminalQuestion::open(std::string* why) {
   const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     *why = std::string("cannot open /dev/tty (") + std::strerror(errno) + ")";
     return nullptr;
   }
-  return std::make_unique<ControllingTerminalQuestion>(fd, db);
+  return std::make_unique<ControllingTerminalQuestion>(fd);
 }
 
 }  // namespace plaxel
