@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The layers, as the build writes them down: every #include "..." of every
+# C++ file of the tree (tests, tools, benchmarks and fuzzers too) must name
+# a header of its own folder's layer or of one below it. A file that
+# includes upward or sideways is named with its line and the rule it
+# breaks, and the check fails.
+#
+#   bash tests/structure/check_includes.sh [SOURCE_DIR]
+set -euo pipefail
+cd "${1:-$(dirname "$0")/../..}"
+
+# What the sources of each folder may include, by the first part of the
+# path included ("platform/x.h" is in src/platform, "tools/plaxel_db/x.h" in
+# that tool). Headers of the build itself (plaxel_version.h) are no layer's.
+# The layers of src/, lowest first.
+declare -A below=(
+  [platform]=""
+  [console]="platform"
+  [database]="platform"
+  [undo]="platform database"
+  [move]="platform console database"
+  [county]="platform console database"
+  [survey]="platform database"
+  [flow]="platform console database undo move county"
+)
+all_layers="platform console database undo move county survey flow"
+
+# The folders a file may include from: its layer and those below it, and
+# for tests the test library (never a shipped program's).
+allowed_for() {
+  local file=$1 test=0
+  [[ $file == *_test.cc ]] && test=1
+  case $file in
+    src/main.cc) echo "$all_layers" ;;
+    src/*)
+      local layer=${file#src/}
+      layer=${layer%%/*}
+      [[ -v below[$layer] ]] || { echo "?"; return; }
+      echo "$layer ${below[$layer]}$( ((test)) && echo " testing")"
+      ;;
+    testing/*) echo "$all_layers testing" ;;
+    tools/*)
+      local tool=${file#tools/}
+      tool=tools/${tool%%/*}
+      if ((test)); then
+        echo "$all_layers $tool testing tools/plaxel_sample"
+      else
+        echo "$all_layers $tool"
+      fi
+      ;;
+    tests/*) echo "$all_layers testing tools/plaxel_db tools/plaxel_sample" ;;
+    bench/*) echo "$all_layers testing bench tools/plaxel_sample" ;;
+    fuzz/*) echo "$all_layers testing" ;;
+    *) echo "?" ;;
+  esac
+}
+
+# The folder an included path lies in, as allowed_for names folders.
+folder_of() {
+  case $1 in
+    tools/*/*) local rest=${1#tools/}; echo "tools/${rest%%/*}" ;;
+    */*) echo "${1%%/*}" ;;
+    *) echo "" ;;
+  esac
+}
+
+failures=0
+while IFS= read -r file; do
+  allowed=$(allowed_for "$file")
+  if [[ $allowed == "?" ]]; then
+    echo "$file: not in any layer (the check knows src/LAYER, testing, tools, tests, bench and fuzz)"
+    failures=$((failures + 1))
+    continue
+  fi
+  while IFS=: read -r line included; do
+    folder=$(folder_of "$included")
+    [[ -z $folder ]] && continue
+    if [[ " $allowed " != *" $folder "* ]]; then
+      echo "$file:$line: includes \"$included\": $(dirname "$file") may include only: $allowed"
+      failures=$((failures + 1))
+    fi
+  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
+    sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/')
+done < <(git ls-files '*.cc' '*.h' 2>/dev/null || find src testing tools tests bench fuzz -name '*.cc' -o -name '*.h')
+
+if ((failures > 0)); then
+  echo "check_includes: $failures include(s) against the layers" >&2
+  exit 1
+fi
+echo "check_includes: every include runs downward"
