@@ -210,7 +210,9 @@ std::string CursesTerminal::read_key(int timeout_ms) {
     int input = take_input(static_cast<int>(deadline.wait_ms(kSignalLookMs, now_ms())),
                            KeyTaker::kKeyWait, &error);
     check_signals();
-    if (intake_.has_keys()) continue;
+    // Keys the notice holds back wait for it to go: the time limit and the
+    // hang-up still count meanwhile, or the wait would spin.
+    if (intake_.has_keys() && !notice_shown_) continue;
     if (deadline.passed(now_ms())) return {};
     if (input == ERR && error != EINTR && input_hung_up()) end(SIGHUP);
   }
