@@ -35,7 +35,6 @@
 #include "county/county_request.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
-#include "database/repair_log.h"
 #include "flow/program_flow.h"
 #include "flow/repair_names.h"
 #include "flow/session.h"
@@ -48,6 +47,7 @@
 #include "testing/recording_file_system.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
+#include "undo/repair_log.h"
 
 namespace plaxel::bench {
 namespace {

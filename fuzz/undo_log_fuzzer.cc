@@ -31,7 +31,7 @@
 #include <string_view>
 #include <vector>
 
-#include "database/undo_log.h"
+#include "undo/undo_log.h"
 
 namespace {
 
@@ -67,10 +67,10 @@ bool same_log(const UndoLogContents& a, const UndoLogContents& b) {
       a.header.database != b.header.database || a.header.program != b.header.program ||
       a.header.request != b.header.request || a.header.absent_files != b.header.absent_files ||
       a.complete != b.complete || a.slot.complete != b.slot.complete ||
-      a.slot.writes != b.slot.writes ||
-      a.undo_begun != b.undo_begun || a.undo_writes != b.undo_writes || a.undone != b.undone ||
-      a.whole_length != b.whole_length || a.version != b.version ||
-      a.slot_offset != b.slot_offset || a.writes.size() != b.writes.size())
+      a.slot.writes != b.slot.writes || a.undo_begun != b.undo_begun ||
+      a.undo_writes != b.undo_writes || a.undone != b.undone || a.whole_length != b.whole_length ||
+      a.version != b.version || a.slot_offset != b.slot_offset ||
+      a.writes.size() != b.writes.size())
     return false;
   for (std::size_t i = 0; i < a.writes.size(); ++i) {
     if (!same_write(a.writes[i], b.writes[i])) return false;

@@ -5,8 +5,8 @@
 #include <span>
 #include <tuple>
 
+#include "database/database_check.h"
 #include "database/record_layout.h"
-#include "tools/plaxel_db/database_check.h"
 
 namespace plaxel {
 

@@ -36,7 +36,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/plaxel_db/database_snapshot.h"
+#include "database/database_snapshot.h"
 
 namespace plaxel {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "database/database_snapshot.h"
+#include "database/place_listing.h"
 #include "database/record_layout.h"
 #include "testing/scoped_temp_dir.h"
-#include "tools/plaxel_db/database_snapshot.h"
-#include "tools/plaxel_db/place_listing.h"
 
 namespace plaxel {
 

@@ -25,12 +25,12 @@
 #include <vector>
 
 #include "console/console_screen.h"
+#include "database/database_snapshot.h"
 #include "database/record_layout.h"
 #include "platform/posix_file_system.h"
 #include "testing/forwarding_file_system.h"
 #include "testing/scripted_backend.h"
 #include "testing/typed_requests.h"
-#include "tools/plaxel_db/database_snapshot.h"
 
 namespace plaxel::reliability {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/plaxel_db/repair_runner.h"
+#include "county/question_source.h"
 
 namespace plaxel {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <span>
 
-#include "tools/plaxel_sample/sample_random.h"
+#include "platform/sample_random.h"
 
 namespace plaxel {
 

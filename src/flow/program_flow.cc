@@ -7,13 +7,13 @@
 #include "county/county_dialogue.h"
 #include "county/county_pass.h"
 #include "database/record_layout.h"
-#include "database/repair_log.h"
 #include "flow/error_trap.h"
 #include "flow/repair_names.h"
 #include "flow/request_line.h"
 #include "move/move_dialogue.h"
 #include "move/move_pass.h"
 #include "platform/failure.h"
+#include "undo/repair_log.h"
 
 namespace plaxel {
 

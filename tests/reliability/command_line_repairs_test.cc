@@ -11,19 +11,20 @@
 #include <vector>
 
 #include "console/console_screen.h"
+#include "database/place_listing.h"
 #include "database/record_layout.h"
 #include "flow/program_flow.h"
 #include "flow/session.h"
+#include "move/move_request.h"
 #include "platform/cp437.h"
+#include "platform/sample_random.h"
 #include "testing/memory_file_system.h"
 #include "testing/reliability_support.h"
 #include "testing/scripted_backend.h"
 #include "testing/scripted_questions.h"
 #include "testing/test_state_directory.h"
 #include "tools/plaxel_db/database_tool.h"
-#include "tools/plaxel_db/place_listing.h"
 #include "tools/plaxel_sample/sample_database.h"
-#include "tools/plaxel_sample/sample_random.h"
 
 namespace plaxel {
 namespace {

@@ -20,6 +20,7 @@
 
 #include "county/county_names.h"
 #include "county/county_pass.h"
+#include "database/database_check.h"
 #include "database/record_layout.h"
 #include "flow/program_flow.h"
 #include "move/move_names.h"
@@ -32,7 +33,6 @@
 #include "testing/reliability_support.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
-#include "tools/plaxel_db/database_check.h"
 #include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel {

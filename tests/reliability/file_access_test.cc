@@ -15,13 +15,13 @@
 #include <sstream>
 #include <string>
 
+#include "database/database_snapshot.h"
 #include "database/record_layout.h"
 #include "flow/program_flow.h"
 #include "platform/posix_file_system.h"
 #include "testing/reliability_support.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
-#include "tools/plaxel_db/database_snapshot.h"
 #include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_sample/sample_database.h"
 

@@ -11,6 +11,7 @@
 #include <iostream>
 #include <string>
 
+#include "database/database_check.h"
 #include "database/record_layout.h"
 #include "flow/program_flow.h"
 #include "platform/posix_file_system.h"
@@ -19,7 +20,6 @@
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
 #include "testing/test_random.h"
-#include "tools/plaxel_db/database_check.h"
 #include "tools/plaxel_sample/sample_database.h"
 
 namespace plaxel {

@@ -22,7 +22,6 @@
 #include <string>
 
 #include "database/record_layout.h"
-#include "database/undo_log.h"
 #include "flow/program_flow.h"
 #include "move/move_pass.h"
 #include "platform/failure.h"
@@ -33,6 +32,7 @@
 #include "testing/scripted_backend.h"
 #include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_sample/sample_database.h"
+#include "undo/undo_log.h"
 
 namespace plaxel {
 namespace {
@@ -298,8 +298,8 @@ TEST(UndoAfterFaultTest, AMoveStoppedByARefusedWriteIsUndoneToTheOriginalBytes) 
     } else {
       EXPECT_TRUE(child.exited && child.status == 0) << child.status << "\n" << child.report;
       EXPECT_FALSE(shows_row(child.report, kFatalRow)) << child.report;
-      EXPECT_TRUE(
-          shows_row(child.report, "              All Done.  Do you want to <R>un again or <Q>uit ?"))
+      EXPECT_TRUE(shows_row(child.report,
+                            "              All Done.  Do you want to <R>un again or <Q>uit ?"))
           << child.report;
       EXPECT_NE(child.report.find("No repairs are recorded for"), std::string::npos)
           << child.report;

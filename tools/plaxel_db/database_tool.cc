@@ -3,22 +3,25 @@
 #include <fstream>
 #include <span>
 
+#include "database/database_check.h"
+#include "database/database_diff.h"
+#include "database/database_snapshot.h"
+#include "database/place_listing.h"
+#include "database/word_listing.h"
 #include "platform/failure.h"
 #include "platform/state_directory.h"
 #include "plaxel_version.h"
 #include "tools/plaxel_db/county_question.h"
-#include "tools/plaxel_db/database_check.h"
-#include "tools/plaxel_db/database_diff.h"
-#include "tools/plaxel_db/database_snapshot.h"
-#include "tools/plaxel_db/place_listing.h"
-#include "tools/plaxel_db/repair_history.h"
 #include "tools/plaxel_db/repair_request.h"
 #include "tools/plaxel_db/repair_runner.h"
-#include "tools/plaxel_db/repair_undo.h"
 #include "tools/plaxel_db/shell_words.h"
-#include "tools/plaxel_db/word_listing.h"
+#include "undo/repair_history.h"
+#include "undo/repair_undo.h"
 
 namespace plaxel {
+
+static_assert(kUndoStatusDone == kToolOk && kUndoStatusRefused == kToolRefused &&
+              kUndoStatusFailed == kToolError);
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <array>
 #include <iterator>
 
+#include "database/database_diff.h"
 #include "database/record_layout.h"
-#include "tools/plaxel_db/database_diff.h"
 
 namespace plaxel {
 

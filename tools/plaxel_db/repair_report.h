@@ -12,9 +12,9 @@
 #include <tuple>
 #include <vector>
 
+#include "database/database_snapshot.h"
+#include "database/place_listing.h"
 #include "database/record_file.h"
-#include "tools/plaxel_db/database_snapshot.h"
-#include "tools/plaxel_db/place_listing.h"
 
 namespace plaxel {
 

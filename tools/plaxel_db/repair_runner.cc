@@ -8,12 +8,12 @@
 #include "database/level_scan.h"
 #include "database/name_tree.h"
 #include "database/record_layout.h"
-#include "database/repair_log.h"
 #include "flow/request_line.h"
 #include "move/move_names.h"
 #include "move/move_pass.h"
 #include "platform/cp437.h"
 #include "tools/plaxel_db/database_tool.h"
+#include "undo/repair_log.h"
 
 namespace plaxel {
 

@@ -23,6 +23,7 @@
 
 #include "console/console_screen.h"
 #include "county/county_pass.h"
+#include "county/question_source.h"
 #include "database/database.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
@@ -48,15 +49,6 @@ inline constexpr int kRepairConsoleKey = 7400;
 struct UndoLogging {
   StateDirectory state_directory;  // the state folder
   bool required = true;            // false (--no-undo): a repair may go without one
-};
-
-// Where the county query of `--policy ask` is asked.
-class QuestionSource {
- public:
-  virtual ~QuestionSource() = default;
-  // A question for the passes over `db` (which tells the record in hand), or
-  // null with the reason in *why when there is nowhere to ask.
-  virtual std::unique_ptr<ReplacementQuestion> open(const Database& db, std::string* why) = 0;
 };
 
 // The console the passes draw on: nothing is shown, no sound is made, and a

@@ -1,0 +1,375 @@
+#include "database/database_diff.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <span>
+
+namespace plaxel {
+
+namespace {
+
+std::string quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string numbers_text(const PlaceLevels& numbers) {
+  std::string text;
+  for (unsigned n : numbers) text += (text.empty() ? "" : " ") + std::to_string(n);
+  return text;
+}
+
+// Bytes as two hex digits each, at most eight of them.
+std::string hex(std::span<const std::uint8_t> bytes) {
+  constexpr std::size_t kShown = 8;
+  std::string text;
+  for (std::size_t i = 0; i < bytes.size() && i < kShown; ++i) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02X", bytes[i]);
+    text += (i == 0 ? "" : " ") + std::string(digits);
+  }
+  if (bytes.size() > kShown) text += " ...";
+  return text;
+}
+
+// One file of both copies, with the helpers that turn offsets into records.
+struct FilePair {
+  const char* name;
+  const RecordSnapshot& before;
+  const RecordSnapshot& after;
+
+  std::size_t length() const { return static_cast<std::size_t>(before.record_length()); }
+  std::span<const std::uint8_t> old_bytes(std::uint64_t from, std::uint64_t to) const {
+    return before.bytes().subspan(from, to - from);
+  }
+  std::span<const std::uint8_t> new_bytes(std::uint64_t from, std::uint64_t to) const {
+    return after.bytes().subspan(from, to - from);
+  }
+  ByteChange change(std::uint64_t from, std::uint64_t to, std::string what) const {
+    const auto len = static_cast<std::uint64_t>(length());
+    return {name,
+            static_cast<long>(from / len) + 1,
+            static_cast<int>(from % len) + 1,
+            static_cast<int>((to - 1) % len) + 1,
+            from,
+            std::move(what)};
+  }
+};
+
+// Calls found(from, to) for every run of differing bytes in [from, to) that
+// both copies hold, split at record boundaries and skipping the positions
+// for which skip(record, position) holds.
+template <typename Skip, typename Found>
+void for_each_run(const FilePair& f, std::uint64_t from, std::uint64_t to, Skip skip, Found found) {
+  const std::span<const std::uint8_t> a = f.before.bytes(), b = f.after.bytes();
+  const auto len = static_cast<std::uint64_t>(f.length());
+  std::uint64_t start = to;  // start of the open run, `to` when none
+  for (std::uint64_t o = from; o < to; ++o) {
+    const long record = static_cast<long>(o / len) + 1;
+    const int position = static_cast<int>(o % len) + 1;
+    const bool differs = a[o] != b[o] && !skip(record, position);
+    if (start != to && (!differs || position == 1)) {
+      found(start, o);
+      start = to;
+    }
+    if (differs && start == to) start = o;
+  }
+  if (start != to) found(start, to);
+}
+
+// The bytes that only one copy holds, from `from` on, as one change.
+void length_change(const FilePair& f, std::uint64_t from, ChangeList& list) {
+  const std::uint64_t a = f.before.byte_length(), b = f.after.byte_length();
+  if (a == b) return;
+  const std::uint64_t to = std::max(a, b);
+  list.add(f.change(from, to,
+                    std::to_string(to - from) + (b > a ? " bytes added" : " bytes gone") +
+                        ": the file's length went from " + std::to_string(a) + " to " +
+                        std::to_string(b)));
+}
+
+void compare_record_file(const FilePair& f, std::initializer_list<int> places, ChangeList& list) {
+  const long whole = std::min(f.before.record_count(), f.after.record_count());
+  auto in_place = [&](long record, int position) {
+    if (record < 2 || record > whole) return false;
+    for (int place : places) {
+      if (position >= place && position < place + 2 * kPlaceLevels) return true;
+    }
+    return false;
+  };
+  const std::uint64_t common = std::min(f.before.byte_length(), f.after.byte_length());
+  for_each_run(f, 0, common, in_place, [&](std::uint64_t from, std::uint64_t to) {
+    list.add(f.change(from, to, hex(f.old_bytes(from, to)) + " -> " + hex(f.new_bytes(from, to))));
+  });
+  length_change(f, common, list);
+}
+
+// The header as a word insertion leaves it: the new word count written in
+// decimal from byte 2 over the old header, the rest of it kept.
+std::vector<std::uint8_t> header_after_insertion(const RecordSnapshot& before, long words) {
+  std::vector<std::uint8_t> header(kNameLength, 0);
+  for (int p = 1; p <= kNameLength && before.record_count() >= 1; ++p)
+    header[static_cast<std::size_t>(p - 1)] = before.byte_at(1, p);
+  const std::string digits = std::to_string(words);
+  for (std::size_t i = 0; i < digits.size() && kHeaderCount - 1 + i < header.size(); ++i)
+    header[kHeaderCount - 1 + i] = static_cast<std::uint8_t>(digits[i]);
+  return header;
+}
+
+// The word count of a header: its digits from byte 2 on.
+std::string header_digits(const RecordSnapshot& file) {
+  std::string digits;
+  for (int p = kHeaderCount; p <= kNameLength && file.record_count() >= 1; ++p) {
+    std::uint8_t b = file.byte_at(1, p);
+    if (b < '0' || b > '9') break;
+    digits.push_back(static_cast<char>(b));
+  }
+  return digits;
+}
+
+void compare_name_file(const FilePair& f, const DatabaseSnapshot& old_db,
+                       const DatabaseSnapshot& new_db, DatabaseDiff& diff) {
+  const long old_count = f.before.record_count(), new_count = f.after.record_count();
+  const auto len = static_cast<std::uint64_t>(kNameLength);
+  const bool grown = new_count > old_count;
+  // Name numbers of the appended records.
+  auto appended = [&](unsigned n) {
+    return static_cast<long>(n) + 1 > old_count && static_cast<long>(n) + 1 <= new_count;
+  };
+
+  // The header, record 1, when both copies hold it whole.
+  const bool header_as_insertion =
+      grown && std::ranges::equal(f.after.bytes().subspan(0, kNameLength),
+                                  header_after_insertion(f.before, new_count - 1));
+  const std::uint64_t common_whole = static_cast<std::uint64_t>(std::min(old_count, new_count));
+  const std::uint64_t common_bytes = std::min(f.before.byte_length(), f.after.byte_length());
+  if (common_whole >= 1) {
+    for_each_run(
+        f, 0, len, [](long, int) { return false; },
+        [&](std::uint64_t from, std::uint64_t to) {
+          const std::string was = header_digits(f.before), now = header_digits(f.after);
+          const std::string count =
+              was == now ? "header" : "header: word count " + quoted(was) + " -> " + quoted(now);
+          if (header_as_insertion) {
+            diff.insertion_writes.add(f.change(from, to, count));
+          } else {
+            diff.other_changes.add(f.change(from, to,
+                                            count + (was == now ? " bytes " : "; bytes ") +
+                                                hex(f.old_bytes(from, to)) + " -> " +
+                                                hex(f.new_bytes(from, to))));
+          }
+        });
+  }
+
+  if (old_count == 0 && new_count >= 1) {
+    // The header record of a file that had none.
+    ByteChange change =
+        f.change(0, len, "new header: word count " + quoted(header_digits(f.after)));
+    if (header_as_insertion) {
+      diff.insertion_writes.add(change);
+    } else {
+      diff.other_changes.add(change);
+    }
+  }
+
+  // The words both copies hold, field by field.
+  for (long r = 2; r <= static_cast<long>(common_whole); ++r) {
+    const std::uint64_t start = static_cast<std::uint64_t>(r - 1) * len;
+    const std::string old_text = old_db.stored_text(r), new_text = new_db.stored_text(r);
+    if (old_text != new_text)
+      diff.changed_words.push_back(
+          {static_cast<unsigned>(r - 1), display_text(old_text), display_text(new_text)});
+    // The text as one change, from its first changed byte to its last.
+    const std::uint64_t text_from = start + kNameText - 1, text_to = text_from + kNameTextLength;
+    std::uint64_t first = text_to, last = text_to;
+    for_each_run(
+        f, text_from, text_to, [](long, int) { return false; },
+        [&](std::uint64_t from, std::uint64_t to) {
+          if (first == text_to) first = from;
+          last = to;
+        });
+    if (first != text_to) {
+      // Bytes after the text's NUL change nothing that reads as the word.
+      std::string what =
+          old_text != new_text
+              ? "word " + quoted(display_text(old_text)) + " -> " + quoted(display_text(new_text))
+              : "bytes after the word " + quoted(display_text(old_text));
+      diff.other_changes.add(f.change(first, last,
+                                      what + "; bytes " + hex(f.old_bytes(first, last)) + " -> " +
+                                          hex(f.new_bytes(first, last))));
+    }
+    for (int field : {kLeftLink, kRightLink}) {
+      for_each_run(
+          f, start + field - 1, start + field + 1, [](long, int) { return false; },
+          [&](std::uint64_t from, std::uint64_t to) {
+            const unsigned was = f.before.uint16_at(r, field), now = f.after.uint16_at(r, field);
+            std::string what = std::string(field == kLeftLink ? "left link " : "right link ") +
+                               std::to_string(was) + " -> " + std::to_string(now);
+            // The parent's link: from none to a word appended since.
+            if (was == 0 && appended(now)) {
+              diff.insertion_writes.add(f.change(from, to, what + ", the new word's parent link"));
+            } else {
+              diff.other_changes.add(f.change(from, to, what));
+            }
+          });
+    }
+  }
+
+  // Records only the new copy holds whole: each a new word, as an insertion
+  // appends it (over any bytes after the old last whole record).
+  for (long r = std::max(old_count, 1L) + 1; r <= new_count; ++r) {
+    const std::uint64_t start = static_cast<std::uint64_t>(r - 1) * len;
+    const unsigned left = f.after.uint16_at(r, kLeftLink), right = f.after.uint16_at(r, kRightLink);
+    const std::string text = new_db.stored_text(r);
+    diff.added_words.push_back({static_cast<unsigned>(r - 1), {}, display_text(text)});
+    // A later insertion may hang its word from this one, never from an older.
+    auto later = [&](unsigned link) {
+      return link == 0 || (appended(link) && link + 1 > static_cast<unsigned>(r));
+    };
+    std::string what = "new word " + std::to_string(r - 1) + " " + quoted(display_text(text)) +
+                       ", left link " + std::to_string(left) + ", right link " +
+                       std::to_string(right);
+    ByteChange change = f.change(start, start + len, what);
+    if (later(left) && later(right)) {
+      diff.insertion_writes.add(change);
+    } else {
+      diff.other_changes.add(change);
+    }
+  }
+  // Records only the old copy holds whole.
+  for (long r = std::max(new_count, 1L) + 1; r <= old_count; ++r)
+    diff.removed_words.push_back(
+        {static_cast<unsigned>(r - 1), display_text(old_db.stored_text(r)), {}});
+
+  // What is left: bytes after the last whole record of either copy.
+  const std::uint64_t rest = static_cast<std::uint64_t>(std::max(old_count, new_count)) * len;
+  if (grown) {
+    // Past the new records; the old bytes they replaced are theirs.
+    if (f.after.byte_length() > rest)
+      diff.other_changes.add(f.change(rest, f.after.byte_length(),
+                                      std::to_string(f.after.byte_length() - rest) +
+                                          " bytes added after the last whole record"));
+    return;
+  }
+  const std::uint64_t tail = common_whole * len;
+  for_each_run(
+      f, tail, common_bytes, [](long, int) { return false; },
+      [&](std::uint64_t from, std::uint64_t to) {
+        diff.other_changes.add(
+            f.change(from, to,
+                     "bytes after the last whole record: " + hex(f.old_bytes(from, to)) + " -> " +
+                         hex(f.new_bytes(from, to))));
+      });
+  length_change(f, std::max(common_bytes, tail), diff.other_changes);
+}
+
+void write_list(std::ostream& out, const ChangeList& list) {
+  for (const ByteChange& c : list.shown) {
+    out << "  " << c.file << " record " << c.record << ", "
+        << (c.first == c.last ? "byte " + std::to_string(c.first)
+                              : "bytes " + std::to_string(c.first) + "-" + std::to_string(c.last))
+        << " (offset " << c.offset << "): " << c.what << '\n';
+  }
+  if (list.count > static_cast<long>(list.shown.size()))
+    out << "  and " << list.count - static_cast<long>(list.shown.size()) << " more\n";
+}
+
+void write_words(std::ostream& out, const char* title, const std::vector<WordChange>& words,
+                 bool before, bool after) {
+  out << title << words.size() << '\n';
+  for (const WordChange& w : words) {
+    out << "  " << w.name_number << ' ';
+    if (before) out << quoted(w.before);
+    if (before && after) out << " -> ";
+    if (after) out << quoted(w.after);
+    out << '\n';
+  }
+}
+
+}  // namespace
+
+void ChangeList::add(ByteChange change) {
+  if (shown.size() < kShownChanges) shown.push_back(std::move(change));
+  ++count;
+}
+
+ShownPlace shown_place(const DatabaseSnapshot& db, const PlaceLevels& levels) {
+  return {levels, place_words(db, levels)};
+}
+
+std::string joined_place(const std::array<std::string, kPlaceLevels>& words) {
+  int kept = kPlaceLevels;
+  while (kept > 0 && words[static_cast<std::size_t>(kept - 1)].empty()) --kept;
+  std::string place;
+  for (int i = 0; i < kept; ++i) {
+    if (i > 0) place += ", ";
+    place += words[static_cast<std::size_t>(i)];
+  }
+  return place;
+}
+
+std::string place_change_line(const PlaceSlot& slot, long record, const ShownPlace& before,
+                              const ShownPlace& after) {
+  return std::string(1, slot.kind) + ' ' + std::to_string(record - 1) + ' ' +
+         std::string(slot.event) + "  " + joined_place(before.words) + " -> " +
+         joined_place(after.words) + "  [" + numbers_text(before.numbers) + " -> " +
+         numbers_text(after.numbers) + "]";
+}
+
+std::string changed_places_line(const std::array<long, 5>& per_slot) {
+  std::string line = "Changed places:";
+  long total = 0;
+  for (std::size_t s = 0; s < std::size(kPlaceSlots); ++s) {
+    line += (s == 0 ? " " : ", ") + std::string(kPlaceSlots[s].event) + ' ' +
+            std::to_string(per_slot[s]);
+    total += per_slot[s];
+  }
+  return line + "; " + std::to_string(total) + " in all";
+}
+
+DatabaseDiff diff_databases(const DatabaseSnapshot& old_db, const DatabaseSnapshot& new_db) {
+  DatabaseDiff diff;
+  // Levels of whole records only; bytes after the last whole record are no
+  // place and are compared as bytes.
+  auto levels = [](const DatabaseSnapshot& db, const PlaceSlot& slot, long record) {
+    return records_of(db, slot).has_record(record) ? place_levels(db, slot, record) : PlaceLevels{};
+  };
+  for (char kind : {'I', 'M'}) {
+    const RecordSnapshot& a = kind == 'M' ? old_db.marriages : old_db.individuals;
+    const RecordSnapshot& b = kind == 'M' ? new_db.marriages : new_db.individuals;
+    const long last = std::max(a.record_count(), b.record_count());
+    for (long record = 2; record <= last; ++record) {
+      for (std::size_t s = 0; s < std::size(kPlaceSlots); ++s) {
+        const PlaceSlot& slot = kPlaceSlots[s];
+        if (slot.kind != kind) continue;
+        ShownPlace before = shown_place(old_db, levels(old_db, slot, record));
+        ShownPlace after = shown_place(new_db, levels(new_db, slot, record));
+        if (before.numbers == after.numbers && before.words == after.words) continue;
+        diff.changes.push_back({&slot, record, std::move(before), std::move(after)});
+        ++diff.changes_per_slot[s];
+      }
+    }
+  }
+
+  compare_record_file({kIndividualFileName, old_db.individuals, new_db.individuals},
+                      {kBirthPlace, kChristeningPlace, kDeathPlace, kBurialPlace},
+                      diff.other_changes);
+  compare_record_file({kMarriageFileName, old_db.marriages, new_db.marriages}, {kMarriagePlace},
+                      diff.other_changes);
+  compare_name_file({kNameFileName, old_db.names, new_db.names}, old_db, new_db, diff);
+  return diff;
+}
+
+void write_diff(std::ostream& out, const DatabaseDiff& diff) {
+  for (const PlaceChange& change : diff.changes)
+    out << place_change_line(*change.slot, change.record, change.before, change.after) << '\n';
+  write_words(out, "Words changed in NAME2.DAT: ", diff.changed_words, true, true);
+  write_words(out, "Words added to NAME2.DAT: ", diff.added_words, false, true);
+  if (!diff.removed_words.empty())
+    write_words(out, "Words removed from NAME2.DAT: ", diff.removed_words, true, false);
+  out << "Written by word insertions: " << diff.insertion_writes.count << '\n';
+  write_list(out, diff.insertion_writes);
+  out << "Other changes outside the place levels: " << diff.other_changes.count << '\n';
+  write_list(out, diff.other_changes);
+  out << changed_places_line(diff.changes_per_slot) << '\n';
+}
+
+}  // namespace plaxel
