@@ -65,6 +65,10 @@ class Failure : public std::runtime_error {
   int signal_ = 0;
 };
 
+// What a failure code means, in a few words ("the disk is full"), for the
+// messages of every program.
+std::string failure_text(int failure_code);
+
 }  // namespace plaxel
 
 #endif  // PLAXEL_PLATFORM_FAILURE_H_

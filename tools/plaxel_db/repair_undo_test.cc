@@ -508,7 +508,12 @@ TEST_F(UndoTest, AMissingFileIsCreatedAsTheDialogueCreatesItAndNothingElseAppear
   for (const char* missing : {kMarriageFileName, kNameFileName}) {
     for (std::size_t f = 0; f < 3; ++f) db.write(kNames[f], original[f]);
     std::filesystem::remove(db.file(missing));
-    repair(kRequests[0].type);
+    // Without NAME2.DAT no USA is found: a key after its row.
+    const bool word_missing = std::string(missing) == kNameFileName;
+    repair([&](ScriptedBackend& k) {
+      kRequests[0].type(k);
+      if (word_missing) k.press(" ");
+    });
     EXPECT_EQ(entries(), kThreeFiles) << missing;
     EXPECT_EQ(db.read(missing), "") << missing;
     const Outcome undone = undo();
@@ -522,14 +527,21 @@ TEST_F(UndoTest, AMissingFileIsCreatedAsTheDialogueCreatesItAndNothingElseAppear
 // has no entry for it.
 TEST_F(UndoTest, WithoutAStateFolderTheRepairRunsAndLeavesNoEntry) {
   state.write("blocked", "a file where the state folder would be");
-  const std::string screen =
-      run_dialogue(posix, db.data_directory(), state.file("blocked"), kRequests[0].type);
+  // A key after the notice that no log can be kept.
+  const auto past_notice = [](const Typing& type) {
+    return [type](ScriptedBackend& k) {
+      type(k);
+      k.press(" ");
+    };
+  };
+  const std::string screen = run_dialogue(posix, db.data_directory(), state.file("blocked"),
+                                          past_notice(kRequests[0].type));
   EXPECT_TRUE(shows_row(screen, "              All Done.  Do you want to <R>un again or <Q>uit ?"))
       << screen;
   EXPECT_NE(files(), original);
   EXPECT_EQ(tool(posix, state.file("blocked"), {"history", db.path()}).out,
             "No repairs are recorded for " + db.path() + ".\n");
-  run_dialogue(posix, db.data_directory(), "", kRequests[3].type);
+  run_dialogue(posix, db.data_directory(), "", past_notice(kRequests[3].type));
   EXPECT_EQ(history().out, "No repairs are recorded for " + db.path() + ".\n");
   for (const char* command : {"history", "undo"}) {
     const Outcome nowhere = tool(posix, "", {command, db.path()});
