@@ -97,7 +97,7 @@ std::string no_log_notice(const Session& session, const RepairLog& log) {
           : " in " + utf8_to_cp437_shown(directory_in_messages(session.state_directory)) + ": " +
                 failure_text(log.start_failure());
   return "No undo log can be kept" + why +
-         ". This repair runs without one, so plaxel-db undo cannot take it back.";
+         ".\nThis repair runs without one, so plaxel-db undo cannot take it back.";
 }
 
 // Every way out of the program passes here: the files are let go as the

@@ -381,25 +381,24 @@ TEST_F(FlowTest, KeysTypedAheadAnswerTheCountyQueryButNotTheCompletionPrompt) {
 // rows, and waits for a key before anything is written.
 TEST_F(FlowTest, WithoutAnUndoLogTheScreenSaysWhyAndWaitsBeforeTheRepair) {
   make_database();
-  const std::string runs_without =
-      ". This repair runs without one, so plaxel-db undo cannot take it back.";
-  const std::string press = "  Press any key to continue...";
+  // Its reason ends a row; the rest is a row of its own.
+  const std::string ends =
+      ".\nThis repair runs without one, so plaxel-db undo cannot take it back.\n\n"
+      "Press any key to continue...\n";
   ScopedTempDir state;
   // A file where the folder would be, named in UTF-8 (é), with a blank.
   const fs::path blocked = state.path() / fs::path(u8"blocked \u00e9");
   std::ofstream(blocked) << "not a folder";
   struct Case {
     std::string state;
-    std::string starts, ends;  // the rows of the notice, joined
+    std::string starts;  // the notice from the row above it, rows joined by blanks
   } cases[] = {
-      {"", " 1 : END  No undo log can be kept: there is no state folder (set PLAXEL_STATE_DIR)",
-       runs_without + press},
+      {"", " 1 : END  No undo log can be kept: there is no state folder (set PLAXEL_STATE_DIR)."},
       // Quoted, as it is typed back; the é as the code page shows it.
       {reinterpret_cast<const char*>(blocked.u8string().c_str()),
        " 1 : END  No undo log can be kept in \"" + state.path() +
-           std::string(1, fs::path::preferred_separator) + "blocked \x82\": ",
-       runs_without + press},
-      {state.path(), "", ""},  // a log is kept: no notice, no wait
+           std::string(1, fs::path::preferred_separator) + "blocked \x82\": "},
+      {state.path(), ""},  // a log is kept: no notice, no wait
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
@@ -419,17 +418,18 @@ TEST_F(FlowTest, WithoutAnUndoLogTheScreenSaysWhyAndWaitsBeforeTheRepair) {
     EXPECT_TRUE(keys.script_done());
     EXPECT_EQ(trimmed(console.row(12)),
               "              All Done.  Do you want to <R>un again or <Q>uit ?");
-    // The screen at the wait before the completion prompt's, its rows joined.
+    // The screen at the wait before the completion prompt's.
     ASSERT_GE(keys.screens.size(), 2u);
+    const std::string& screen = keys.screens[keys.screens.size() - 2];
     std::string joined;
-    for (char ch : keys.screens[keys.screens.size() - 2]) joined += ch == '\n' ? ' ' : ch;
+    for (char ch : screen) joined += ch == '\n' ? ' ' : ch;
     if (c.starts.empty()) {
-      EXPECT_EQ(joined.find("Press any key"), std::string::npos) << joined;
+      EXPECT_EQ(screen.find("Press any key"), std::string::npos) << screen;
       continue;
     }
     const std::size_t at = joined.find(c.starts);
-    ASSERT_NE(at, std::string::npos) << joined;
-    EXPECT_NE(joined.find(c.ends, at), std::string::npos) << joined;
+    ASSERT_NE(at, std::string::npos) << screen;
+    EXPECT_NE(screen.find(ends, at), std::string::npos) << screen;
   }
 }
 

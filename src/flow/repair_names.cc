@@ -1,5 +1,6 @@
 #include "flow/repair_names.h"
 
+#include <algorithm>
 #include <string>
 
 #include "county/county_names.h"
@@ -83,9 +84,11 @@ void pause_before_writes(Session& session, bool word_missing, std::string_view n
   ConsoleScreen& c = session.console;
   // A key typed ahead (with the last answer) must not pass over the rows.
   c.drop_typed_keys();
-  if (!notice.empty()) {
-    c.print_line();
-    c.print_paragraph(notice);
+  if (!notice.empty()) c.print_line();
+  while (!notice.empty()) {
+    const std::size_t end = std::min(notice.find('\n'), notice.size());
+    c.print_paragraph(notice.substr(0, end));
+    notice.remove_prefix(std::min(end + 1, notice.size()));
   }
   c.print_line();
   c.print_line(kPressAnyKey);

@@ -23,7 +23,8 @@ enum class Resolution {
 //
 // Before the first write of a request that goes on, when a word to move was
 // missing or `notice` is not empty (the repair keeps no undo log), the rows
-// of the missing words and the notice are followed by an empty row and
+// of the missing words and the notice (after an empty row; its line ends
+// begin paragraphs, each broken at blanks) are followed by an empty row and
 // "Press any key to continue...", and resolution waits for a key typed after
 // that row appears (keys typed ahead are dropped).
 Resolution resolve_move_request(Session& session, MoveRequest& request,
