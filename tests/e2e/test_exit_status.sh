@@ -92,10 +92,29 @@ err=$(cat "$E2E_DIR/err")
   e2e_fail "SIGTERM in a pass: standard error holds \"$err\""
 record=${BASH_REMATCH[1]}
 ((record >= 2 && record <= 400001)) || e2e_fail "record $record is not one of INDIV2.DAT's"
+e2e_stop
 # What the line says, typed where the program ran.
-(cd "$E2E_DIR" && "$(dirname "$PLAXEL_SAMPLE_BIN")/plaxel-db" undo big >/dev/null) ||
+db_bin=$(realpath "$(dirname "$PLAXEL_SAMPLE_BIN")/plaxel-db")
+(cd "$E2E_DIR" && "$db_bin" undo big >/dev/null) ||
   e2e_fail "plaxel-db undo big failed"
 for f in INDIV2.DAT MARR2.DAT NAME2.DAT; do
   cmp -s "$E2E_DIR/big.pristine/$f" "$E2E_DIR/big/$f" || e2e_fail "$f is not as it was after the undo"
 done
+
+# A key typed during the pass does not answer the completion prompt, which
+# waits for one typed once it shows.
+start_keeping_errors
+e2e_count_bells
+to_menu big
+e2e_move_request 3,4 USA,USA
+e2e_type END
+e2e_keys Enter
+e2e_wait_for "Checking/Modifying RIN#"
+e2e_type q
+e2e_shows "All Done." && e2e_fail "the pass ended before q; make it longer"
+e2e_wait_for "All Done."
+e2e_keys_read
+e2e_ended && e2e_fail "q typed during the pass answered the completion prompt"
+e2e_type q
+expect_end "q at the completion prompt" 0
 echo "PASS"
