@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The whole move end to end: the real program in an 80x25 tmux pane, keys
-# typed, timed from the Enter that ends the request to "All Done." on the
+# typed, timed from the key that starts the pass to "All Done." on the
 # screen, progress screen and all; with its undo log (as it always runs),
-# without one (a state folder that cannot be made), and against
+# without one (a state folder that cannot be made: the key after the notice
+# that says so starts the pass), and against
 # plaxel-floor, the bare record rewrite, on the same files. The three
 # alternate RUNS times (default 5), the floor first and the two moves in
 # turn first after it, each on the database put back as written and
@@ -23,12 +24,13 @@ LOGGED_STATE=$PLAXEL_STATE_DIR
 UNLOGGED_STATE=$E2E_DIR/no-state
 touch "$UNLOGGED_STATE"
 
-# One move over E2E_DIR/large with the state folder $1; sets BENCH_TOOK.
+# One move over E2E_DIR/large with the state folder $1 (and bench_move's
+# option $2); sets BENCH_TOOK.
 timed_move() {
   export PLAXEL_STATE_DIR=$1
   bench_restore large
   bench_open_menu large
-  bench_move
+  bench_move "${2:-}"
   bench_quit
 }
 
@@ -56,7 +58,7 @@ for ((i = 1; i <= RUNS; ++i)); do
       log_bytes=$(find "$LOGGED_STATE" -name 'repair-*.log' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
       logged_took=$BENCH_TOOK
     else
-      timed_move "$UNLOGGED_STATE"
+      timed_move "$UNLOGGED_STATE" --notice
       unlogged_times+=("$BENCH_TOOK")
       unlogged_ratios+=("$(ratio "$BENCH_TOOK" "$floor_took")")
       unlogged_took=$BENCH_TOOK

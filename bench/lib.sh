@@ -55,16 +55,23 @@ bench_open_menu() {
 
 # From the main menu: the move USA,USA from level 3 to level 4 with no event
 # excluded, the request every large database is made for. Times from the
-# Enter that ends the request to "All Done." on the screen; sets BENCH_TOOK
-# (seconds) and leaves the program at the completion prompt.
+# key that starts the pass to "All Done." on the screen: the Enter that ends
+# the request, or, with --notice (a repair that keeps no undo log, whose
+# notice waits for a key before the pass), the key after the notice. Sets
+# BENCH_TOOK (seconds) and leaves the program at the completion prompt.
 bench_move() {
+  local notice=${1:-}
   e2e_move_request 3,4 USA,USA
   e2e_wait_for " 2 :"
   e2e_type END
   e2e_wait_for " 2 : END"
+  if [[ $notice == --notice ]]; then
+    e2e_keys Enter
+    e2e_wait_for "Press any key to continue..."
+  fi
   local start end
   start=$(bench_now)
-  e2e_keys Enter
+  if [[ $notice == --notice ]]; then e2e_type y; else e2e_keys Enter; fi
   bench_wait_for "All Done."
   end=$(bench_now)
   # shellcheck disable=SC2034  # read by the scripts

@@ -9,7 +9,11 @@ constexpr long kMaxEmptyPolls = 100000;
 }  // namespace
 
 void ScriptedBackend::type(std::string_view text) {
-  for (char c : text) keys_.emplace_back(1, c);
+  for (char c : text) press(std::string(1, c));
+}
+
+void ScriptedBackend::type_ahead(std::string_view text) {
+  for (char c : text) press_ahead(std::string(1, c));
 }
 
 void ScriptedBackend::type_line(std::string_view text) {
@@ -19,9 +23,9 @@ void ScriptedBackend::type_line(std::string_view text) {
 
 std::string ScriptedBackend::read_key(int timeout_ms) {
   if (timeout_ms != 0) ++waits_;
-  if (!keys_.empty()) {
+  if (!keys_.empty() && (timeout_ms != 0 || keys_.front().ahead)) {
     empty_polls_ = 0;
-    std::string k = std::move(keys_.front());
+    std::string k = std::move(keys_.front().text);
     keys_.pop_front();
     return k;
   }

@@ -1,5 +1,9 @@
 // A console backend for tests: keys come from a script, frames are counted,
 // sounds are recorded. Nothing waits.
+//
+// A key of the script is typed when the program waits for one: a wait takes
+// it, a poll (a read without time) finds none. A key typed ahead is there
+// before the program asks: a poll finds it too.
 #ifndef PLAXEL_TESTING_SCRIPTED_BACKEND_H_
 #define PLAXEL_TESTING_SCRIPTED_BACKEND_H_
 
@@ -34,11 +38,14 @@ inline const std::string kF1 = std::string("\0;", 2);
 class ScriptedBackend : public ConsoleBackend {
  public:
   // Queues one key (one character, or an extended key of two).
-  void press(std::string key) { keys_.push_back(std::move(key)); }
+  void press(std::string key) { keys_.push_back({std::move(key), false}); }
   // Queues every character of `text` as its own key.
   void type(std::string_view text);
   // Queues `text` followed by Enter.
   void type_line(std::string_view text);
+  // As press and type, for keys typed ahead.
+  void press_ahead(std::string key) { keys_.push_back({std::move(key), true}); }
+  void type_ahead(std::string_view text);
 
   bool script_done() const { return keys_.empty(); }
   int beeps() const { return beeps_; }
@@ -54,7 +61,11 @@ class ScriptedBackend : public ConsoleBackend {
   void tone(int, int) override { ++tones_; }
 
  private:
-  std::deque<std::string> keys_;
+  struct Key {
+    std::string text;
+    bool ahead;
+  };
+  std::deque<Key> keys_;
   int beeps_ = 0;
   int tones_ = 0;
   int presents_ = 0;

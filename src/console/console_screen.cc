@@ -154,6 +154,11 @@ std::string ConsoleScreen::poll_key() {
   return unless_ctrl_c(backend_.read_key(0));
 }
 
+void ConsoleScreen::drop_typed_keys() {
+  while (!unless_ctrl_c(backend_.read_key(0)).empty()) {
+  }
+}
+
 std::string ConsoleScreen::next_key(int timeout_ms) {
   if (dirty_) present();
   std::string k = backend_.read_key(timeout_ms);

@@ -52,6 +52,10 @@ class ConsoleScreen {
   std::string wait_key();
   // As wait_key, but gives up after `limit` and returns the empty text.
   std::string wait_key_for(std::chrono::milliseconds limit);
+  // Drops every key typed so far, unread, so that the next wait takes a key
+  // typed from now on: for a prompt that must be seen before it is
+  // answered. A Ctrl+C among them still ends the program.
+  void drop_typed_keys();
   // Waits until one of `choices` arrives and returns its index in it: a
   // capital letter is taken in either case, anything else as it is. Every other key,
   // extended keys included, is ignored without a sign on the screen.

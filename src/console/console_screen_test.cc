@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"
 #include "testing/scripted_backend.h"
 
 namespace plaxel {
@@ -130,8 +132,8 @@ TEST_F(ConsoleScreenTest, NumberFormatHasSignPositionAndTrailingBlank) {
 
 TEST_F(ConsoleScreenTest, PollReturnsKeysInOrderAndEmptyWhenNoneWait) {
   EXPECT_EQ(console.poll_key(), "");
-  keys.type("ab");
-  keys.press(key::kUp);
+  keys.type_ahead("ab");
+  keys.press_ahead(key::kUp);
   EXPECT_EQ(console.poll_key(), "a");
   EXPECT_EQ(console.poll_key(), "b");
   std::string up = console.poll_key();
@@ -187,6 +189,28 @@ TEST_F(ConsoleScreenTest, CtrlCInLineInputWritesBreakAndEndsTheProgram) {
     EXPECT_EQ(end.signal_number(), 0);
   }
   EXPECT_EQ(row(1), "Dir: C:\\P*Break*");
+}
+
+TEST_F(ConsoleScreenTest, DroppingTypedKeysLeavesTheWaitToAKeyTypedAfterIt) {
+  keys.type_ahead("qr");
+  keys.press_ahead(key::kF1);
+  keys.press("x");  // typed once the program waits
+  console.drop_typed_keys();
+  EXPECT_EQ(console.wait_key(), "x");
+  EXPECT_TRUE(keys.script_done());
+  EXPECT_EQ(row(1), "");  // dropped keys are never echoed
+
+  // Ctrl+C among them is no key to drop: it ends the program as SIGINT does.
+  keys.type_ahead("q");
+  keys.press_ahead(key::kCtrlC);
+  keys.press("x");
+  try {
+    console.drop_typed_keys();
+    ADD_FAILURE() << "Ctrl+C was dropped";
+  } catch (const Failure& end) {
+    EXPECT_TRUE(end.is_end_request());
+    EXPECT_EQ(end.signal_number(), SIGINT);
+  }
 }
 
 TEST_F(ConsoleScreenTest, ReadNumbersAsksAgainUntilTheLineIsValid) {

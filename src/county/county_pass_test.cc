@@ -625,7 +625,7 @@ TEST_F(CountyPassTest, FileFailuresCarryTheStatementOfTheirStep) {
       EXPECT_EQ(failure.statement(), c.statement);
     }
     faults.disarm();
-    while (!keys.script_done()) keys.read_key(0);
+    while (!keys.script_done()) keys.read_key(-1);
     db.file1.abandon();
     db.file2.abandon();
   }

@@ -1,6 +1,7 @@
 #include "flow/error_trap.h"
 
 #include "flow/program_flow.h"
+#include "undo/undo_log.h"
 
 namespace plaxel {
 
@@ -16,6 +17,13 @@ Next handle_failure(Session& session, const Failure& failure) {
     if (failure.signal_number() != 0) session.exit_status = 128 + failure.signal_number();
     close_quietly(session);
     return Next::kEnd;
+  }
+  if (failure.statement() == stmt::kUndoLogAppend || failure.statement() == stmt::kUndoLogSync) {
+    // The undo log failed, in the state folder, not the database: whatever
+    // the code, the program ends, and where the pass was stays for the line
+    // on standard error that says so.
+    session.log_failure = failure.code();
+    return terminate_with_error(session, failure.code(), failure.statement());
   }
   session.db.pass = PassPosition{};
   // The lock is this program's own: another program has the database open.

@@ -11,7 +11,10 @@
 
 namespace plaxel {
 
-// Decides what follows a failure; never returns to the failed step.
+// Decides what follows a failure; never returns to the failed step. A
+// failure of the repair's undo log ends the program with the fatal message,
+// and leaves its code in session.log_failure and the pass's position in
+// session.db.pass.
 Next handle_failure(Session& session, const Failure& failure);
 
 // Shows the directory and lets the user quit or type it again.

@@ -12,6 +12,7 @@
 #include "flow/request_line.h"
 #include "move/move_dialogue.h"
 #include "move/move_pass.h"
+#include "platform/cp437.h"
 #include "platform/failure.h"
 #include "undo/repair_log.h"
 
@@ -84,6 +85,14 @@ Next guarded_step(Session& session, Next next) {
     if (!session.trap_installed) throw;
     throw Failure(code::kOutOfMemory, statement_of(next));
   }
+}
+
+// Where a repair keeps no undo log, what the user is told before its first
+// write; the empty text where it keeps one.
+std::string no_log_notice(const RepairLog& log) {
+  if (log.started()) return {};
+  return "No undo log can be kept: " + utf8_to_cp437_shown(log.problem().text) +
+         ".\nThis repair runs without one, so plaxel-db undo cannot take it back.";
 }
 
 // Every way out of the program passes here: the files are let go as the
@@ -220,12 +229,14 @@ Next show_main_menu(Session& session) {
 // the name file (or the request is abandoned), then the pass. From the
 // first word added to the end of the pass every changed record is logged
 // first, so that the repair can be undone; where no log can be kept the
-// repair runs as it would without one.
+// user is told so before the first write, and the repair runs without one.
 Next run_move_repair(Session& session) {
   MoveRequest request = run_move_dialogue(session.console);
   RepairLog log(session.db, session.state_directory, "plaxel", move_request_line(request),
                 RepairExtent{1, request.pair_count});
-  if (resolve_move_request(session, request) == Resolution::kAbandoned) return Next::kMainMenu;
+  session.repair_logged = log.started();
+  if (resolve_move_request(session, request, no_log_notice(log)) == Resolution::kAbandoned)
+    return Next::kMainMenu;
   run_move_pass(session.db, session.console, request);
   log.complete();
   return Next::kCompletionPrompt;
@@ -235,7 +246,9 @@ Next run_county_repair(Session& session) {
   CountyRequest request = run_county_dialogue(session.console);
   RepairLog log(session.db, session.state_directory, "plaxel", county_request_line(request),
                 RepairExtent{1, 1});
-  if (resolve_county_request(session, request) == Resolution::kAbandoned) return Next::kMainMenu;
+  session.repair_logged = log.started();
+  if (resolve_county_request(session, request, no_log_notice(log)) == Resolution::kAbandoned)
+    return Next::kMainMenu;
   run_county_pass(session.db, session.console, request);
   log.complete();
   return Next::kCompletionPrompt;
@@ -243,6 +256,9 @@ Next run_county_repair(Session& session) {
 
 Next run_completion_prompt(Session& session) {
   ConsoleScreen& c = session.console;
+  // Keys typed during the pass (the county query takes its answers from
+  // them) do not answer this prompt: it waits for one typed once it shows.
+  c.drop_typed_keys();
   c.print_line();
   c.print_line("              All Done.  Do you want to <R>un again or <Q>uit ?");
   std::string k = c.wait_key();

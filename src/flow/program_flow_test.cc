@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "database/record_layout.h"
 #include "platform/failure.h"
 #include "platform/native_file_system.h"
+#include "testing/database_fixture.h"
 #include "testing/faulty_file_system.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_backend.h"
@@ -51,6 +54,7 @@ class FlowTest : public ::testing::Test {
 
   void run(FileSystem& files) {
     Session session(console_, files);
+    session.state_directory = state_directory_;
     run_program(session);
     directory_after_ = session.db.directory;
     EXPECT_TRUE(keys_.script_done()) << "keys left over\n" << screen();
@@ -61,6 +65,7 @@ class FlowTest : public ::testing::Test {
   ConsoleScreen console_{keys_};
   NativeFileSystem posix_;
   std::string directory_after_;
+  std::string state_directory_;  // none: repairs keep no undo log
 };
 
 TEST_F(FlowTest, BannerShowsItsRowsAndEscEndsAtOnce) {
@@ -264,6 +269,7 @@ TEST_F(FlowTest, CompletionPromptRunsAgainOnTheSameOrANewDatabase) {
   keys_.type_line("2,3");
   keys_.press("n");
   keys_.type_line("END");
+  keys_.press(" ");  // past the notice that no undo log is kept
   keys_.press("x");  // any key but Q runs again
   keys_.press("z");  // ignored at New or Same
   keys_.press("S");  // same database: straight to the menu
@@ -271,6 +277,7 @@ TEST_F(FlowTest, CompletionPromptRunsAgainOnTheSameOrANewDatabase) {
   keys_.type_line("3,3");
   keys_.press("N");
   keys_.type_line("END");
+  keys_.press(" ");
   keys_.press(key::kEnter);  // run again
   keys_.press("n");          // new database...
   keys_.press(key::kEnter);  // ...and Enter keeps the directory
@@ -288,6 +295,7 @@ TEST_F(FlowTest, CompletionPromptTextsAndQuit) {
   keys_.type_line("1,2");
   keys_.press("N");
   keys_.type_line("END");
+  keys_.press(" ");  // past the notice that no undo log is kept
   keys_.press("q");
   run();
   // An empty request visits only the first data record of each file.
@@ -295,6 +303,134 @@ TEST_F(FlowTest, CompletionPromptTextsAndQuit) {
   EXPECT_EQ(row(10), std::string(22, ' ') + "Checking/Modifying MRIN#  1");
   EXPECT_EQ(row(11), "");
   EXPECT_EQ(row(12), "              All Done.  Do you want to <R>un again or <Q>uit ?");
+}
+
+// Keys typed while the pass runs do not answer the completion prompt: it
+// waits for one typed once it shows. A Ctrl+C among them still ends the
+// program as SIGINT does.
+TEST_F(FlowTest, TheCompletionPromptTakesNoKeyTypedBeforeItShows) {
+  make_database();
+  ScopedTempDir state;
+  state_directory_ = state.path();  // a log is kept: nothing waits before the pass
+  keys_.press("k");
+  keys_.type_line(dir_.string());
+  keys_.press("1");
+  keys_.type_line("2,3");
+  keys_.press("n");
+  keys_.type_line("END");
+  keys_.type_ahead("q");  // during the pass
+  keys_.press("r");       // once the prompt shows: run again
+  keys_.press("s");
+  keys_.press("3");
+  run();
+  EXPECT_EQ(row(8), "            Select by number...") << screen();
+
+  ScriptedBackend keys;
+  keys.press("k");
+  keys.type_line(dir_.string());
+  keys.press("1");
+  keys.type_line("2,3");
+  keys.press("n");
+  keys.type_line("END");
+  keys.press_ahead(key::kCtrlC);
+  keys.press("q");
+  ConsoleScreen console(keys);
+  Session session(console, posix_);
+  session.state_directory = state.path();
+  EXPECT_EQ(run_program(session), 128 + SIGINT);
+  EXPECT_FALSE(keys.script_done()) << "ended before the prompt took a key";
+  EXPECT_EQ(trimmed(console.row(10)), std::string(22, ' ') + "Checking/Modifying MRIN#  1");
+  EXPECT_EQ(trimmed(console.row(12)), "") << "no prompt after the end";
+}
+
+// The county query takes its answers from keys typed ahead, as ever; what is
+// left of them does not answer the completion prompt.
+TEST_F(FlowTest, KeysTypedAheadAnswerTheCountyQueryButNotTheCompletionPrompt) {
+  DatabaseFixture db;
+  const unsigned boston = db.add_word("Boston");
+  const unsigned massachusetts = db.add_word("Massachusetts");
+  const unsigned norfolk = db.add_word("Norfolk");
+  const unsigned suffolk = db.add_word("Suffolk");
+  db.set_links(boston, 0, massachusetts);
+  db.set_links(massachusetts, 0, norfolk);
+  db.set_links(norfolk, 0, suffolk);
+  db.add_individual({boston, norfolk, massachusetts, 0});
+  db.write_to(temp_);
+  ScopedTempDir state;
+  state_directory_ = state.path();
+  keys_.press("k");
+  keys_.type_line(dir_.string());
+  keys_.press("2");
+  keys_.type_line("Boston");
+  keys_.type_line("Suffolk");
+  keys_.type_line("Massachusetts");
+  keys_.press("2");       // the county's level
+  keys_.press("3");       // query
+  keys_.type_ahead("y");  // the answer, typed before the question shows
+  keys_.type_ahead("q");
+  keys_.press("r");
+  keys_.press("s");
+  keys_.press("3");
+  run();
+  const std::string individuals = read_file(kIndividualFileName);
+  const std::size_t county = kIndividualLength + level_position(kBirthPlace, 2) - 1;
+  EXPECT_EQ(static_cast<unsigned char>(individuals[county]), suffolk) << "replaced as answered";
+}
+
+// Where no undo log can be kept the screen says why, below the dialogue's
+// rows, and waits for a key before anything is written.
+TEST_F(FlowTest, WithoutAnUndoLogTheScreenSaysWhyAndWaitsBeforeTheRepair) {
+  make_database();
+  // Its reason ends a row; the rest is a row of its own.
+  const std::string ends =
+      ".\nThis repair runs without one, so plaxel-db undo cannot take it back.\n\n"
+      "Press any key to continue...\n";
+  ScopedTempDir state;
+  // A file where the folder would be, named in UTF-8 (é), with a blank.
+  const fs::path blocked = state.path() / fs::path(u8"blocked \u00e9");
+  std::ofstream(blocked) << "not a folder";
+  struct Case {
+    std::string state;
+    std::string starts;  // the notice from the row above it, rows joined by blanks
+  } cases[] = {
+      {"", " 1 : END  No undo log can be kept: no state folder: set PLAXEL_STATE_DIR or HOME."},
+      // The é as the code page shows it.
+      {reinterpret_cast<const char*>(blocked.u8string().c_str()),
+       " 1 : END  No undo log can be kept: " + state.path() +
+           std::string(1, fs::path::preferred_separator) + "blocked \x82: cannot be made: "},
+      {state.path(), ""},  // a log is kept: no notice, no wait
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.state);
+    ScreensAtWaits keys;
+    keys.press("k");
+    keys.type_line(dir_.string());
+    keys.press("1");
+    keys.type_line("2,3");
+    keys.press("n");
+    keys.type_line("END");
+    if (!c.starts.empty()) keys.press(" ");
+    keys.press("q");
+    ConsoleScreen console(keys);
+    Session session(console, posix_);
+    session.state_directory = c.state;
+    EXPECT_EQ(run_program(session), 0);
+    EXPECT_TRUE(keys.script_done());
+    EXPECT_EQ(trimmed(console.row(12)),
+              "              All Done.  Do you want to <R>un again or <Q>uit ?");
+    // The screen at the wait before the completion prompt's.
+    ASSERT_GE(keys.screens.size(), 2u);
+    const std::string& screen = keys.screens[keys.screens.size() - 2];
+    std::string joined;
+    for (char ch : screen) joined += ch == '\n' ? ' ' : ch;
+    if (c.starts.empty()) {
+      EXPECT_EQ(screen.find("Press any key"), std::string::npos) << screen;
+      continue;
+    }
+    const std::size_t at = joined.find(c.starts);
+    ASSERT_NE(at, std::string::npos) << screen;
+    EXPECT_NE(screen.find(ends, at), std::string::npos) << screen;
+  }
 }
 
 // Notes how deep the stack is each time the program asks for a key.
@@ -327,6 +463,7 @@ TEST_F(FlowTest, AThousandRunsInARowKeepTheStackFlat) {
     keys.type_line("2,3");
     keys.press("n");
     keys.type_line("END");
+    keys.press(" ");  // past the notice that no undo log is kept
     keys.press("r");
     keys.press("s");
   }

@@ -6,21 +6,52 @@
 #include "console/console_screen.h"
 #include "flow/program_flow.h"
 #include "flow/session.h"
+#include "platform/cp437.h"
+#include "platform/failure.h"
 
 namespace plaxel {
+
+namespace {
+
+// What is said on standard error of a repair cut short, in its pass or by a
+// failure of its undo log; the empty text for any other end.
+std::string cut_short_report(const Session& session) {
+  const PassPosition& pass = session.db.pass;
+  if (!pass.in_pass && session.log_failure == 0) return {};
+  const std::string where =
+      "at record " + std::to_string(pass.record) + " of " + pass.file_name +
+      "; the records before it are repaired, it and the rest are as they were";
+  // As the user can type it in a shell.
+  const std::string undo =
+      "plaxel-db undo " + cp437_to_utf8(directory_in_messages(session.db.directory));
+  if (session.log_failure == 0) {
+    return "plaxel: the repair was interrupted " + where + "; " +
+           (session.repair_logged ? undo + " takes the repair back"
+                                  : "no undo log was kept, so plaxel-db undo cannot take it back") +
+           "\n";
+  }
+  // The log takes back every record written before the one it failed for.
+  return "plaxel: the undo log in " + directory_in_messages(session.state_directory.path) +
+         " could not be written: " + failure_text(session.log_failure) + "; " +
+         (pass.in_pass ? "the repair stopped " + where + "; " + undo + " takes the repair back"
+                       : undo + " takes back what the repair changed") +
+         "\n";
+}
+
+}  // namespace
 
 int run_main(std::unique_ptr<ConsoleBackend> terminal, FileSystem& files, std::ostream& err,
              const StateDirectory& state_directory) {
   int status = 1;
   std::string unexpected;
-  PassPosition interrupted;
+  std::string cut_short;
   {
     ConsoleScreen console(*terminal);
     Session session(console, files);
     session.state_directory = state_directory;
     try {
       status = run_program(session);
-      interrupted = session.db.pass;
+      cut_short = cut_short_report(session);
     } catch (const std::exception& e) {
       unexpected = e.what();
     } catch (...) {
@@ -32,11 +63,7 @@ int run_main(std::unique_ptr<ConsoleBackend> terminal, FileSystem& files, std::o
     err << "plaxel: unexpected error, program ended: " << unexpected << "\n";
     return 1;
   }
-  if (interrupted.in_pass) {
-    err << "plaxel: the repair was interrupted at record " << interrupted.record << " of "
-        << interrupted.file_name
-        << "; the records before it are repaired, it and the rest are as they were\n";
-  }
+  err << cut_short;
   return status;
 }
 

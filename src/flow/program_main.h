@@ -16,7 +16,10 @@ namespace plaxel {
 // Runs the program on `terminal` and `files` and returns its exit status
 // (run_program's). The terminal is let go (restored) before anything is
 // written to `err`: then a repair cut short by a signal is reported in one
-// line naming the file and record it had reached, and an exception that is
+// line naming the file and record it had reached and whether (and how)
+// plaxel-db undo takes it back; one stopped by a failure of its undo log in
+// one line naming the state folder and the reason, and where the pass had
+// got to; and an exception that is
 // no failure (out of memory before the trap, anything unforeseen) in one
 // line, with status 1. Repairs keep their undo logs under
 // `state_directory` (none when it is empty).

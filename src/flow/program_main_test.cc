@@ -11,6 +11,7 @@
 #include "database/record_layout.h"
 #include "platform/failure.h"
 #include "testing/database_fixture.h"
+#include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/recording_file_system.h"
 #include "testing/scripted_backend.h"
@@ -44,35 +45,47 @@ class WatchedTerminal : public ScriptedBackend {
 class ThrowingFileSystem : public RecordingFileSystem {
  public:
   ThrowingFileSystem(FileSystem& base, long nth, void (*thrower)()) : RecordingFileSystem(base) {
-    set_callback([left = nth, thrower](const IoEvent& e) mutable {
-      if ((e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite) && --left == 0) thrower();
+    // The database's writes only: the state folder's counter is written
+    // too where a log is kept.
+    set_callback([this, left = nth, thrower](const IoEvent& e) mutable {
+      if ((e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite) &&
+          path_of(e).ends_with(".DAT") && --left == 0)
+        thrower();
     });
   }
 };
 
 class ProgramMainTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { make_database(kDirectory); }
+
+  // Five individuals and a marriage whose places hold USA at level 3.
+  void make_database(const std::string& directory) {
     DatabaseFixture db;
     const unsigned usa = db.add_word("USA");
     for (int i = 0; i < 5; ++i) db.add_individual({1, 0, usa, 0});
     db.add_marriage({0, 0, usa, 0});
-    const std::string dir = std::string(kDirectory) + "\\";
+    const std::string dir = directory + "\\";
     memory.set_contents(dir + kIndividualFileName, db.individuals_bytes());
     memory.set_contents(dir + kMarriageFileName, db.marriages_bytes());
     memory.set_contents(dir + kNameFileName, db.names_bytes());
   }
 
-  // A terminal with the keys of a move of USA from level 3 to level 4.
-  std::unique_ptr<WatchedTerminal> terminal_for_a_move() {
+  // A terminal with the keys of a move of USA from level 3 to level 4 as
+  // `to_word`; `logged` when the repair keeps an undo log, so that no notice
+  // waits for a key before the pass.
+  std::unique_ptr<WatchedTerminal> terminal_for_a_move(bool logged = false,
+                                                       const std::string& directory = kDirectory,
+                                                       const std::string& to_word = "USA") {
     auto terminal = std::make_unique<WatchedTerminal>(&released, &last_rows);
     terminal->press(" ");
-    terminal->type_line(kDirectory);
+    terminal->type_line(directory);
     terminal->press("1");
     terminal->type_line("3,4");
     terminal->press("n");
-    terminal->type_line("USA,USA");
+    terminal->type_line("USA," + to_word);
     terminal->type_line("END");
+    if (!logged) terminal->press(" ");
     terminal->press("q");
     return terminal;
   }
@@ -103,15 +116,75 @@ TEST_F(ProgramMainTest, AnUnexpectedExceptionEndsWithOneLineAfterTheTerminalIsLe
   EXPECT_EQ(err.str(), "plaxel: unexpected error, program ended: no such state\n");
 }
 
-TEST_F(ProgramMainTest, ASignalInAPassIsReportedWithTheRecordItReached) {
-  // As a termination signal would arrive while record 4 is being written.
-  ThrowingFileSystem files(memory, 3, [] { throw Failure::end_request(15); });
-  const int status = run_main(terminal_for_a_move(), files, err);
-  EXPECT_EQ(status, 128 + 15);
-  EXPECT_TRUE(released);
-  EXPECT_EQ(err.str(),
-            "plaxel: the repair was interrupted at record 4 of INDIV2.DAT; the records before it "
-            "are repaired, it and the rest are as they were\n");
+TEST_F(ProgramMainTest, ASignalInAPassIsReportedWithTheRecordItReachedAndHowToUndoIt) {
+  const std::string interrupted =
+      "plaxel: the repair was interrupted at record 4 of INDIV2.DAT; the records before it are "
+      "repaired, it and the rest are as they were; ";
+  struct Case {
+    std::string directory, state;
+    std::string undo;  // what the line ends with
+  } cases[] = {
+      {kDirectory, "C:\\STATE", "plaxel-db undo C:\\PAF takes the repair back"},
+      // Named as a shell takes it back.
+      {"C:\\My PAF\\", "C:\\STATE", "plaxel-db undo \"C:\\My PAF\" takes the repair back"},
+      {kDirectory, "", "no undo log was kept, so plaxel-db undo cannot take it back"},
+  };
+  make_database("C:\\My PAF");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.directory + " with the state folder " + c.state);
+    err.str("");
+    // As a termination signal would arrive while record 4 is being written.
+    ThrowingFileSystem files(memory, 3, [] { throw Failure::end_request(15); });
+    const int status =
+        run_main(terminal_for_a_move(!c.state.empty(), c.directory), files, err, c.state);
+    EXPECT_EQ(status, 128 + 15);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(err.str(), interrupted + c.undo + "\n");
+  }
+}
+
+// The log fails, in the state folder: the screen ends as at any failure, and
+// standard error names the state folder, not the database.
+TEST_F(ProgramMainTest, AFailedUndoLogIsToldApartFromTheDatabaseOnStandardError) {
+  const std::string stopped =
+      "the repair stopped at record 4 of INDIV2.DAT; the records before it are repaired, it and "
+      "the rest are as they were; plaxel-db undo C:\\PAF takes the repair back\n";
+  struct Case {
+    const char* what;
+    FileOperation operation;
+    const char* path_part;
+    long nth;
+    const char* to_word;  // a new word is added, and logged, before the pass
+    const char* numbers;
+    std::string said;
+  } cases[] = {
+      {"the log's third record", FileOperation::kWrite, "repair-", 3, "USA", " 61  5120",
+       "plaxel: the undo log in C:\\STATE could not be written: the disk is full; " + stopped},
+      {"the new word's record", FileOperation::kWrite, "repair-", 1, "United States", " 61  5120",
+       "plaxel: the undo log in C:\\STATE could not be written: the disk is full; plaxel-db undo "
+       "C:\\PAF takes back what the repair changed\n"},
+      {"the log forced onto the disk", FileOperation::kSync, "repair-", 1, "USA", " 61  5160",
+       "plaxel: the undo log in C:\\STATE could not be written: the disk is full; plaxel-db undo "
+       "C:\\PAF takes back what the repair changed\n"},
+      {"the database's own record", FileOperation::kWrite, "INDIV2", 3, "USA", " 61  3840", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    err.str("");
+    last_rows.clear();
+    FaultyFileSystem files(memory);
+    files.fail(c.operation, code::kDiskFull, c.nth, false, c.path_part);
+    const int status =
+        run_main(terminal_for_a_move(true, kDirectory, c.to_word), files, err, "C:\\STATE");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(files.faults_fired(), 1);
+    EXPECT_NE(last_rows.find(std::string("UNKNOWN INTERNAL ERROR--Program Terminated\n") +
+                             c.numbers + "\n"),
+              std::string::npos)
+        << last_rows;
+    EXPECT_EQ(err.str(), c.said);
+  }
 }
 
 TEST_F(ProgramMainTest, OutOfMemoryBeforeTheTrapIsUnexpected) {

@@ -62,6 +62,7 @@ class DiffAfterRepairTest : public ::testing::Test {
       else
         keys.type_line(k);
     }
+    keys.press(" ");  // past the notice that no undo log is kept
     keys.press("q");
     Session session(console, posix_);
     run_program(session);

@@ -1,5 +1,6 @@
 #include "flow/repair_names.h"
 
+#include <algorithm>
 #include <string>
 
 #include "county/county_names.h"
@@ -76,9 +77,27 @@ Resolution abandon(Session& session, ResolutionStop stop, const std::string& wor
   return finish_abandon(session, close_statement);
 }
 
+// Before the first write: what the user must read (the missing words above,
+// the notice) stays on the screen until a key typed after the prompt.
+void pause_before_writes(Session& session, bool word_missing, std::string_view notice) {
+  if (!word_missing && notice.empty()) return;
+  ConsoleScreen& c = session.console;
+  // A key typed ahead (with the last answer) must not pass over the rows.
+  c.drop_typed_keys();
+  if (!notice.empty()) c.print_line();
+  while (!notice.empty()) {
+    const std::size_t end = std::min(notice.find('\n'), notice.size());
+    c.print_paragraph(notice.substr(0, end));
+    notice.remove_prefix(std::min(end + 1, notice.size()));
+  }
+  c.print_line();
+  c.print_line(kPressAnyKey);
+  c.wait_key();
+}
+
 }  // namespace
 
-Resolution resolve_move_request(Session& session, MoveRequest& request) {
+Resolution resolve_move_request(Session& session, MoveRequest& request, std::string_view notice) {
   Database& db = session.db;
   db.open_file2(kNameFileName, stmt::kOpenNameFile);
   MoveNames names = plan_move_names(db.file2, session.console, request);
@@ -86,11 +105,13 @@ Resolution resolve_move_request(Session& session, MoveRequest& request) {
     return abandon(session, names.plan.stop, names.stopped_word, stmt::kMoveAbandonClose);
   if (!new_words_take_no_level(session, names.plan, stmt::kMoveScanLevels))
     return finish_abandon(session, stmt::kMoveAbandonClose);
+  pause_before_writes(session, request.missing_from_count > 0, notice);
   add_move_names(db.file2, names, request);
   return Resolution::kComplete;
 }
 
-Resolution resolve_county_request(Session& session, CountyRequest& request) {
+Resolution resolve_county_request(Session& session, CountyRequest& request,
+                                  std::string_view notice) {
   Database& db = session.db;
   db.open_file2(kCountyNameFile, stmt::kCountyOpenNameFile);
   CountyNames names = plan_county_names(db.file2, request);
@@ -98,6 +119,7 @@ Resolution resolve_county_request(Session& session, CountyRequest& request) {
     return abandon(session, names.plan.stop, names.stopped_word, stmt::kCountyAbandonClose);
   if (!new_words_take_no_level(session, names.plan, stmt::kCountyScanLevels))
     return finish_abandon(session, stmt::kCountyAbandonClose);
+  pause_before_writes(session, false, notice);
   add_county_names(db.file2, names, request);
   return Resolution::kComplete;
 }

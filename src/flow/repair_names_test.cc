@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <vector>
 
@@ -25,6 +26,16 @@ std::vector<std::string> damaged_rows(const std::string& directory) {
           "loop. Run plaxel-db check " + directory + " to see where."};
 }
 const std::string kFull = "NAME2.DAT is full: it holds 32767 words, the most it can.";
+
+// Scripted keys that run `at_wait` whenever the program waits for one.
+class WatchedKeys : public ScriptedBackend {
+ public:
+  std::string read_key(int timeout_ms) override {
+    if (timeout_ms != 0 && at_wait) at_wait();
+    return ScriptedBackend::read_key(timeout_ms);
+  }
+  std::function<void()> at_wait;
+};
 
 class RepairNamesTest : public ::testing::Test {
  protected:
@@ -87,9 +98,9 @@ class RepairNamesTest : public ::testing::Test {
     open_county_files();
     return resolve_county_request(session, request);
   }
-  Resolution resolve_move(MoveRequest& request) {
+  Resolution resolve_move(MoveRequest& request, std::string_view notice = {}) {
     session.db.file1.open(fs, session.db.path_of(kIndividualFileName), kIndividualLength, 720);
-    return resolve_move_request(session, request);
+    return resolve_move_request(session, request, notice);
   }
 
   // Rows 1 up to the cursor's row, without trailing blanks; a text longer
@@ -127,7 +138,7 @@ class RepairNamesTest : public ::testing::Test {
 
   ScopedTempDir dir;
   NativeFileSystem fs;
-  ScriptedBackend keys;
+  WatchedKeys keys;
   ConsoleScreen console{keys};
   Session session{console, fs};
 };
@@ -136,8 +147,10 @@ TEST_F(RepairNamesTest, MissingFromWordsAreReportedAndTheirPairsDropped) {
   make_names({"Clark", "Jones"});
   const std::string before = names();
   MoveRequest request = move({{"Smyth", "Smith"}, {"clark", "Clark"}, {"Jnes", "Jonas"}});
+  keys.press(key::kF1);  // an extended key goes on too
   EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
-  EXPECT_EQ(rows(), shown({"SMYTH not found. ", "JNES not found. "}));
+  EXPECT_EQ(rows(),
+            shown({"SMYTH not found. ", "JNES not found. ", "", "Press any key to continue..."}));
   EXPECT_EQ(request.missing_from_count, 2);
   EXPECT_EQ(request.pairs[0].from_record, 0);
   EXPECT_EQ(request.pairs[0].to_record, 0);
@@ -147,17 +160,19 @@ TEST_F(RepairNamesTest, MissingFromWordsAreReportedAndTheirPairsDropped) {
   EXPECT_TRUE(session.db.file2.is_open());
   session.db.file2.close(1);
   EXPECT_EQ(names(), before) << "neither Smith nor Jonas was added";
-  EXPECT_EQ(keys.waits(), 0) << "no pause before the pass";
+  EXPECT_EQ(keys.waits(), 1) << "one pause before the pass, for the rows to be read";
+  EXPECT_TRUE(keys.script_done());
 }
 
 TEST_F(RepairNamesTest, FromWordsAreSearchedWithStoredBlanksSkipped) {
   make_names({" Clark"});
   MoveRequest request = move({{"CLARK", " Clark"}, {" Clark", "x"}});
+  keys.press("x");
   EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
   EXPECT_EQ(request.pairs[0].from_record, 2);
   EXPECT_EQ(request.pairs[0].to_record, 2);    // to words keep the blanks: found as stored
   EXPECT_EQ(request.pairs[1].from_record, 0);  // the word's own blank stays
-  EXPECT_EQ(rows(), shown({" CLARK not found. "}));
+  EXPECT_EQ(rows(), shown({" CLARK not found. ", "", "Press any key to continue..."}));
 }
 
 TEST_F(RepairNamesTest, ToWordsAreFoundOrAddedAsTyped) {
@@ -201,8 +216,9 @@ TEST_F(RepairNamesTest, AMissingToWordOfTwoPairsIsStoredOnce) {
 TEST_F(RepairNamesTest, AFromWordThatOnlyAnEarlierToWordWouldAddIsNotFound) {
   make_names({"Clark"});
   MoveRequest request = move({{"Clark", "Clarke"}, {"Clarke", "Clark"}});
+  keys.press("x");
   EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
-  EXPECT_EQ(rows(), shown({"CLARKE not found. "}));
+  EXPECT_EQ(rows(), shown({"CLARKE not found. ", "", "Press any key to continue..."}));
   EXPECT_EQ(request.missing_from_count, 1);
   EXPECT_EQ(request.pairs[0].to_record, 3);
 }
@@ -218,10 +234,81 @@ TEST_F(RepairNamesTest, ARequestWithoutPairsStillOpensTheNameFile) {
 
 TEST_F(RepairNamesTest, AMoveIntoAnEmptyNameFileAddsNothingWhenNoFromWordIsFound) {
   MoveRequest request = move({{"Clark", "Clarke"}});
+  keys.press("x");
   EXPECT_EQ(resolve_move_request(session, request), Resolution::kComplete);
-  EXPECT_EQ(rows(), shown({"CLARK not found. "}));
+  EXPECT_EQ(rows(), shown({"CLARK not found. ", "", "Press any key to continue..."}));
   session.db.file2.close(1);
   EXPECT_EQ(names(), "");
+}
+
+// What must be read before the first write (the missing words, the notice
+// that no undo log is kept) stays, once, until a key typed after "Press any
+// key to continue..." shows; a key typed ahead does not pass over it, and
+// nothing is written before it.
+TEST_F(RepairNamesTest, MissingWordsAndANoticeWaitForAKeyBeforeAnythingIsWritten) {
+  const std::string notice = "No undo log can be kept here.";
+  const std::string press = "Press any key to continue...";
+  struct Case {
+    const char* what;
+    bool word_missing;
+    std::string notice;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"a missing word", true, "", {"SMYTH not found.", "", press}},
+      {"the notice", false, notice, {"", notice, "", press}},
+      {"both, in one pause", true, notice, {"SMYTH not found.", "", notice, "", press}},
+      {"neither: no pause", false, "", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    make_names({"Clark"});
+    const std::string before = names();
+    console.clear();
+    std::vector<std::string> names_at_waits;
+    keys.at_wait = [&] { names_at_waits.push_back(names()); };
+    const bool pause = !c.rows.empty();
+    if (pause) {
+      keys.press_ahead("x");  // typed with the last answer
+      keys.press(" ");
+    }
+    MoveRequest request = c.word_missing ? move({{"Smyth", "Smith"}, {"Clark", "Clarke"}})
+                                         : move({{"Clark", "Clarke"}});
+    EXPECT_EQ(resolve_move(request, c.notice), Resolution::kComplete);
+    keys.at_wait = nullptr;
+    EXPECT_EQ(rows(), c.rows);
+    EXPECT_TRUE(keys.script_done());
+    EXPECT_EQ(names_at_waits,
+              pause ? std::vector<std::string>{before} : std::vector<std::string>{});
+    session.db.close_files(1);
+    EXPECT_EQ(text_of(3), "Clarke") << "added after the key";
+  }
+}
+
+TEST_F(RepairNamesTest, ACountyRequestShowsTheNoticeBeforeItsFirstWriteButNotWhenAbandoned) {
+  const std::string notice = "No undo log can be kept here.";
+  make_names({"Springfield", "Illinois"});
+  const std::string before = names();
+  keys.press_ahead("x");
+  keys.press(key::kF1);
+  open_county_files();
+  CountyRequest request = county("Springfield", "Sangamon", "Illinois");
+  EXPECT_EQ(resolve_county_request(session, request, notice), Resolution::kComplete);
+  EXPECT_EQ(rows(), shown({"", notice, "", "Press any key to continue..."}));
+  EXPECT_TRUE(keys.script_done());
+  session.db.close_files(1);
+  EXPECT_EQ(text_of(4), "Sangamon");
+
+  // Abandoned, nothing is written: its own rows, and no notice.
+  make_names({"Springfield", "Illinois"});
+  console.clear();
+  keys.press("x");
+  open_county_files();
+  CountyRequest missing = county("Springfeld", "Sangamon", "Illinois");
+  EXPECT_EQ(resolve_county_request(session, missing, notice), Resolution::kAbandoned);
+  EXPECT_EQ(rows(), shown({"", "Springfeld  not found", "", kMustExist, "",
+                           "Press any key to continue..."}));
+  EXPECT_TRUE(keys.script_done());
+  EXPECT_EQ(names(), before);
 }
 
 TEST_F(RepairNamesTest, CountyWithCityOrStateMissingIsAbandonedWithNothingWritten) {
@@ -443,7 +530,7 @@ TEST_F(RepairNamesTest, ARequestWhoseNewWordWouldTakeANumberAPlaceHoldsIsRefused
       EXPECT_EQ(result, Resolution::kComplete) << c.what;
       session.db.close_files(1);
       EXPECT_EQ(text_of(4), "Clarke") << c.what;
-      while (!keys.script_done()) keys.read_key(0);
+      while (!keys.script_done()) keys.read_key(-1);
       continue;
     }
     EXPECT_EQ(result, Resolution::kAbandoned) << c.what;

@@ -35,6 +35,12 @@ struct Session {
   // undone; empty: repairs keep none.
   StateDirectory state_directory;
 
+  // Of the repair in hand, for what is said should it be cut short: whether
+  // it keeps an undo log, and the failure code of that log when the log
+  // itself failed (0: it did not).
+  bool repair_logged = false;
+  int log_failure = 0;
+
   // Set by the first directory step and never taken away: from then on an
   // out-of-memory error is a failure like any other.
   bool trap_installed = false;

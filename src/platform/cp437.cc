@@ -129,6 +129,40 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string utf8_to_cp437_shown(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i++]);
+    std::size_t extra = 0;
+    char32_t cp = lead;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      extra = 1;
+      cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      extra = 2;
+      cp = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      extra = 3;
+      cp = lead & 0x07;
+    } else if (lead >= 0x80) {
+      out.push_back('?');
+      continue;
+    }
+    std::size_t taken = 0;
+    for (; taken < extra && i < text.size(); ++taken, ++i) {
+      const auto next = static_cast<unsigned char>(text[i]);
+      if ((next & 0xC0) != 0x80) break;
+      cp = cp << 6 | (next & 0x3F);
+    }
+    std::optional<unsigned char> byte;
+    if (taken == extra) byte = unicode_to_cp437(cp);
+    out.push_back(byte ? static_cast<char>(*byte) : '?');
+  }
+  return out;
+}
+
 std::optional<unsigned char> cp437_compose(char32_t letter, char32_t mark) {
   for (const Accented& a : kAccented) {
     if (a.letter == letter && a.mark == mark) return a.byte;

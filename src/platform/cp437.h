@@ -25,6 +25,11 @@ void append_utf8(char32_t code_point, std::string* out);
 // The UTF-8 text that shows the CP437 bytes of `bytes`, one character each.
 std::string cp437_to_utf8(std::string_view bytes);
 
+// The code page 437 bytes that show the UTF-8 text `text` (a path the
+// system gave) on the screen: each character as its byte, "?" for one the
+// code page lacks and for each byte that is not UTF-8.
+std::string utf8_to_cp437_shown(std::string_view text);
+
 // The byte of the accented letter that `letter` followed by the combining
 // mark `mark` (U+0300 to U+036F) writes, as a keyboard sends "e" and U+0301
 // for "é"; nothing when code page 437 has no such letter (È, ø, x with an

@@ -79,6 +79,21 @@ TEST(Cp437Test, Utf8OfWordsAndEveryEncodedLength) {
   EXPECT_EQ(out, "A\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
 }
 
+TEST(Cp437Test, Utf8TextIsShownInTheCodePageWithAMarkForWhatItLacks) {
+  struct Case {
+    std::string text, shown;
+  } cases[] = {
+      {"/home/ann/.local/state", "/home/ann/.local/state"},
+      {"C:\\Users\\Jos\xC3\xA9", "C:\\Users\\Jos\x82"},
+      {"\xE2\x95\x94\xF0\x9F\x98\x80x", "\xC9?x"},  // ╔, then a character it lacks
+      {"a\xFF"
+       "b\xC3",
+       "a?b?"},             // bytes that are not UTF-8, one cut short at the end
+      {"\xE2\x95z", "?z"},  // cut short before another character
+  };
+  for (const Case& c : cases) EXPECT_EQ(utf8_to_cp437_shown(c.text), c.shown) << c.text;
+}
+
 TEST(Cp437Test, ALetterAndACombiningMarkComposeWhereTheCodePageHasTheLetter) {
   struct Case {
     char32_t letter;

@@ -2,7 +2,7 @@
 
 namespace plaxel {
 
-std::string failure_reason(int failure_code) {
+std::string failure_text(int failure_code) {
   switch (failure_code) {
     case code::kFileNotFound:
       return "no such file, or not a regular file";

@@ -31,10 +31,6 @@ inline constexpr int kPermissionDenied = 70;
 inline constexpr int kEndRequest = -1;
 }  // namespace code
 
-// What a failure code means, in a few words ("the disk is full"), for the
-// messages of the programs that are not the dialogue.
-std::string failure_reason(int failure_code);
-
 // Statement numbers (namespace stmt) live with the units whose steps they
 // name. Each failing step has its own number; 640 belongs to the existence
 // test alone, because the trap keys on it.
@@ -68,6 +64,10 @@ class Failure : public std::runtime_error {
   int statement_;
   int signal_ = 0;
 };
+
+// What a failure code means, in a few words ("the disk is full"), for the
+// messages of every program.
+std::string failure_text(int failure_code);
 
 }  // namespace plaxel
 

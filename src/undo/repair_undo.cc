@@ -160,7 +160,7 @@ class Undo {
 
  private:
   int error(const std::string& what, int code) {
-    err_ << kProgram << ": " << what << ": " << failure_reason(code) << '\n';
+    err_ << kProgram << ": " << what << ": " << failure_text(code) << '\n';
     return kUndoStatusFailed;
   }
 
@@ -478,7 +478,7 @@ class Undo {
       files_[f].file.reset();
       if (int code = fs_.remove_file(files_[f].path)) {
         err_ << kProgram << ": " << files_[f].path << ", which the repair created, is empty but "
-             << "cannot be removed: " << failure_reason(code) << '\n';
+             << "cannot be removed: " << failure_text(code) << '\n';
       } else {
         removed += std::string("; ") + kFiles[f].name + " removed";
       }

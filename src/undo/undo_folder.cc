@@ -95,7 +95,7 @@ std::string state_failure_text(FileSystem& fs, const std::string& path, int fail
     return "the disk is read-only";
   if (failure_code == code::kPathFileAccess) return "access denied (permissions)";
   if (failure_code == code::kPathNotFound) return "a folder on the way is missing or is a file";
-  return failure_reason(failure_code);
+  return failure_text(failure_code);
 }
 
 StateProblem find_undo_folder(FileSystem& fs, const StateDirectory& state,
@@ -112,7 +112,7 @@ StateProblem find_undo_folder(FileSystem& fs, const StateDirectory& state,
     while (shown.size() > 1 && is_separator(shown.back())) shown.pop_back();
     return {code, shown + ": " +
                       (code == code::kFileNotFound ? std::string("no such directory")
-                                                   : failure_reason(code))};
+                                                   : failure_text(code))};
   }
   std::string path = joined(state.path, undo_folder_name(database));
   if (create) {

@@ -2,7 +2,8 @@
 # an end asked for from outside gives 128 + the signal number (130 for
 # Ctrl+C where no line input takes it), and one that lands in a pass says on
 # standard error, after the terminal is restored, which record of which file
-# the repair had reached.
+# the repair had reached and the plaxel-db undo that takes it back, which
+# then gives back the files as they were.
 source "$(dirname "$0")/lib.sh" "$@"
 
 [[ -x $PLAXEL_SAMPLE_BIN ]] || e2e_fail "needs PLAXEL_SAMPLE_BIN"
@@ -75,6 +76,7 @@ e2e_expect_kept_tail "            Select by number..."
 
 # A pass long enough to be caught in the middle.
 "$PLAXEL_SAMPLE_BIN" --large "$E2E_DIR/big" --individuals 400000 --marriages 1000 >/dev/null
+cp -r "$E2E_DIR/big" "$E2E_DIR/big.pristine"
 start_keeping_errors
 to_menu big
 e2e_move_request 3,4 USA,USA
@@ -86,8 +88,33 @@ e2e_wait_exit
 [[ $E2E_EXIT == 143 ]] || e2e_fail "SIGTERM in a pass: exit status $E2E_EXIT, not 143"
 grep -q "All Done." <<<"$E2E_KEPT" && e2e_fail "the pass ended before the signal; make it longer"
 err=$(cat "$E2E_DIR/err")
-[[ $err =~ ^"plaxel: the repair was interrupted at record "([0-9]+)" of INDIV2.DAT; the records before it are repaired, it and the rest are as they were"$ ]] ||
+[[ $err =~ ^"plaxel: the repair was interrupted at record "([0-9]+)" of INDIV2.DAT; the records before it are repaired, it and the rest are as they were; plaxel-db undo big takes the repair back"$ ]] ||
   e2e_fail "SIGTERM in a pass: standard error holds \"$err\""
 record=${BASH_REMATCH[1]}
 ((record >= 2 && record <= 400001)) || e2e_fail "record $record is not one of INDIV2.DAT's"
+e2e_stop
+# What the line says, typed where the program ran.
+db_bin=$(realpath "$(dirname "$PLAXEL_SAMPLE_BIN")/plaxel-db")
+(cd "$E2E_DIR" && "$db_bin" undo big >/dev/null) ||
+  e2e_fail "plaxel-db undo big failed"
+for f in INDIV2.DAT MARR2.DAT NAME2.DAT; do
+  cmp -s "$E2E_DIR/big.pristine/$f" "$E2E_DIR/big/$f" || e2e_fail "$f is not as it was after the undo"
+done
+
+# A key typed during the pass does not answer the completion prompt, which
+# waits for one typed once it shows.
+start_keeping_errors
+e2e_count_bells
+to_menu big
+e2e_move_request 3,4 USA,USA
+e2e_type END
+e2e_keys Enter
+e2e_wait_for "Checking/Modifying RIN#"
+e2e_type q
+e2e_shows "All Done." && e2e_fail "the pass ended before q; make it longer"
+e2e_wait_for "All Done."
+e2e_keys_read
+e2e_ended && e2e_fail "q typed during the pass answered the completion prompt"
+e2e_type q
+expect_end "q at the completion prompt" 0
 echo "PASS"

@@ -34,6 +34,14 @@ e2e_open_menu paf
 e2e_move_request 3,4 USA,USA
 e2e_type END
 e2e_keys Enter
+# The limit leaves no room for the undo log: the program says so before the
+# pass and waits for a key.
+notice_or_end() { e2e_shows "Press any key to continue..." || e2e_ended; }
+e2e_poll "the notice that no undo log can be kept, or the end" notice_or_end
+if e2e_shows "Press any key to continue..."; then
+  e2e_shows "No undo log can be kept" || e2e_fail "another pause: $(e2e_screen)"
+  e2e_keys Space
+fi
 e2e_wait_exit
 [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT (the limit's signal ended the program?)"
 e2e_expect_kept_tail "" "UNKNOWN INTERNAL ERROR--Program Terminated" " $limit_code  3840"

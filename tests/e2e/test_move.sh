@@ -1,10 +1,13 @@
 # A whole move typed into the real terminal on the sample database: levels 3
 # to 4 after a refused "5,1", no exclusions, the pairs USA,USA (57 places),
 # Atlantis,Nowhere (no Atlantis in the name file) and Germany,Deutschland
-# (4 places; Deutschland is added). Then the progress screen with the last
-# RIN and MRIN and the completion prompt, "q", and what changed on disk:
-# only the bytes of levels 3 and 4, exactly the expected places, one word of
-# 21 bytes more in NAME2.DAT, and files that are still sound.
+# (4 places; Deutschland is added). "ATLANTIS not found." stays on the
+# screen, with nothing written yet, until a key typed once "Press any key to
+# continue..." shows (one typed ahead with END does not pass it). Then the
+# progress screen with the last RIN and MRIN and the completion prompt, "q",
+# and what changed on disk: only the bytes of levels 3 and 4, exactly the
+# expected places, one word of 21 bytes more in NAME2.DAT, and files that
+# are still sound.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/repair_lib.sh"
 
@@ -45,10 +48,21 @@ e2e_wait_row 24 " 4 :"
 e2e_expect_row 21 " 1 : USA,USA"
 e2e_expect_row 22 " 2 : Atlantis,Nowhere"
 e2e_expect_row 23 " 3 : Germany,Deutschland"
-# The row "ATLANTIS not found. " is written and then cleared by the pass
-# before the next frame is due, so no terminal shows it; its effect is
-# checked on disk below (the pair moves nothing, Nowhere is not added).
-answer END
+# "x" is typed ahead, with END: it must not pass over the missing word.
+e2e_count_bells
+e2e_type END
+e2e_keys Enter x
+e2e_wait_row 23 "Press any key to continue..."
+e2e_keys_read
+want_rows=(
+  " 1 : USA,USA" " 2 : Atlantis,Nowhere" " 3 : Germany,Deutschland" " 4 : END"
+  "ATLANTIS not found." "" "Press any key to continue..." ""
+)
+for r in "${!want_rows[@]}"; do e2e_expect_row $((r + 17)) "${want_rows[r]}"; done
+for f in INDIV2.DAT MARR2.DAT NAME2.DAT; do
+  cmp -s "$old/$f" "$db/$f" || e2e_fail "$f was written before the key"
+done
+e2e_type y
 
 e2e_wait_row 12 "$ALL_DONE"
 want_rows=(

@@ -4,8 +4,10 @@
 # changes nothing, and the undo, after which the three files are the
 # pristine ones byte for byte. The log is kept in the state folder, never in
 # the database's directory. Then the same repair with no state folder to be
-# had (no HOME, no PLAXEL_STATE_DIR): it runs as it always did, and leaves
-# no entry.
+# had (no HOME, no PLAXEL_STATE_DIR), and with one that cannot be made (a
+# file in its place): the screen says so, and why, below the dialogue, with
+# nothing written until a key; then the repair runs as it always did, and
+# leaves no entry.
 source "$(dirname "$0")/lib.sh" "$@"
 source "$(dirname "$0")/repair_lib.sh"
 
@@ -26,10 +28,25 @@ expect_pristine() {
   done
 }
 
+# The move; with NOTICE (the first sentence of the notice that no log can be
+# kept, as many rows as it takes) given, that notice before the pass, and
+# then a key.
 move_usa() {
   start_at_menu sample
   e2e_move_request 3,4 "USA,United States"
   answer END
+  if (($# > 0)); then
+    e2e_wait_row 23 "Press any key to continue..."
+    local rows notice rest
+    rows=$(e2e_screen | sed 's/[[:space:]]*$//' | sed -n '/^ 2 : END$/,/^Press any key/p')
+    notice=$(sed -n '3,/^This repair/p' <<<"$rows" | sed '$d' | tr '\n' ' ' | sed 's/ $//')
+    rest=$(sed -n '/^This repair/,$p' <<<"$rows" | tr '\n' '|')
+    [[ $(sed -n 1,2p <<<"$rows" | tr '\n' '|') == " 2 : END||" && $notice == "$1" &&
+      $rest == "This repair runs without one, so plaxel-db undo cannot take it back.||Press any key to continue...|" ]] ||
+      e2e_fail "the notice reads \"$(tr '\n' '|' <<<"$rows")\", not \"$1\" and the rest"
+    cmp -s "$old/NAME2.DAT" "$db/NAME2.DAT" || e2e_fail "NAME2.DAT was written before the key"
+    e2e_type y
+  fi
   e2e_wait_row 12 "$ALL_DONE"
   e2e_type q
   e2e_wait_exit
@@ -69,8 +86,18 @@ if ((status != 1)) || ! grep -q "nothing to undo" "$E2E_DIR/err"; then
 fi
 
 # Without a state folder the repair runs as before and is not recorded.
-E2E_ENV="-u HOME -u PLAXEL_STATE_DIR -u XDG_STATE_HOME" move_usa
+E2E_ENV="-u HOME -u PLAXEL_STATE_DIR -u XDG_STATE_HOME" move_usa \
+  "No undo log can be kept: no state folder: set PLAXEL_STATE_DIR or HOME."
 cmp -s "$old/INDIV2.DAT" "$db/INDIV2.DAT" && e2e_fail "the repair without a state folder did nothing"
+expect_only_the_database
+[[ $("$PLAXEL_DB_BIN" history "$db" | wc -l) == 1 ]] || e2e_fail "the repair without a log was recorded"
+
+# Nor with a state folder that cannot be made.
+cp "$old/"* "$db/"
+touch "$E2E_DIR/no-state"
+E2E_ENV="PLAXEL_STATE_DIR=$E2E_DIR/no-state" move_usa \
+  "No undo log can be kept: $E2E_DIR/no-state: cannot be made: a folder on the way is missing or is a file."
+cmp -s "$old/INDIV2.DAT" "$db/INDIV2.DAT" && e2e_fail "the repair without a log did nothing"
 expect_only_the_database
 [[ $("$PLAXEL_DB_BIN" history "$db" | wc -l) == 1 ]] || e2e_fail "the repair without a log was recorded"
 echo "PASS"

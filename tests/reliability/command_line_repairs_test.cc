@@ -47,8 +47,8 @@ struct Request {
   long pairs = 0;  // of a move
 };
 
-// The keys of a move, ten pairs a run, each run followed by "run again" on
-// the same database.
+// The keys of a move, ten pairs a run, each run followed by a key at the
+// notice that no undo log is kept and "run again" on the same database.
 void type_move_runs(ScriptedBackend& keys, int from, int to, const EventExclusions& excluded,
                     const std::vector<std::string>& pair_lines) {
   const bool flags[] = {excluded.birth, excluded.christening, excluded.death, excluded.burial};
@@ -64,6 +64,7 @@ void type_move_runs(ScriptedBackend& keys, int from, int to, const EventExclusio
     const std::size_t end = std::min(pair_lines.size(), start + kMaxMovePairs);
     for (std::size_t i = start; i < end; ++i) keys.type_line(pair_lines[i]);
     if (end - start < kMaxMovePairs) keys.type_line("END");
+    keys.press(" ");
     keys.press("r");
     keys.press("s");
   }
@@ -83,13 +84,14 @@ class RequestMaker {
     return random_.chance(60) ? make_move(keys) : make_county(db, keys);
   }
 
-  // The rest of a county request's keys: the answers the command line gave,
-  // then a key after a refusal or "run again" after the pass.
+  // The rest of a county request's keys: a key after the refusal, or at the
+  // notice that no undo log is kept before the pass, then the answers the
+  // command line gave and "run again" after the pass.
   void finish(ScriptedBackend& keys, const std::vector<bool>& answers, bool refused) {
+    if (!county_) return;
+    keys.press(" ");
     for (bool yes : answers) keys.press(yes ? "y" : "N");
-    if (refused) {
-      keys.press(" ");
-    } else if (county_) {
+    if (!refused) {
       keys.press("r");
       keys.press("s");
     }

@@ -93,6 +93,7 @@ std::string run_repair(FileSystem& files, const std::string& directory, const Re
   ConsoleScreen console(keys);
   type_start(keys, directory);
   repair.type(keys);
+  keys.press(" ");  // at the notice that no undo log is kept
   keys.press("q");
   Session session(console, files);
   run_program(session);

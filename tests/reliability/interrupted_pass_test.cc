@@ -33,6 +33,7 @@ using namespace reliability;
 void type_repair(ScriptedBackend& keys, const std::string& directory) {
   type_start(keys, directory);
   type_move(keys, 3, 4, {{"USA", "United States"}});
+  keys.press(" ");  // at the notice that no undo log is kept
   keys.press("q");  // at the completion prompt
 }
 

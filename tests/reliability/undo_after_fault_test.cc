@@ -74,16 +74,19 @@ class LargeDatabase {
 
 // USA from level 3 to level 4 as a new word: a word added to NAME2.DAT, then
 // about one place in ten changed.
-void type_repair(ScriptedBackend& keys, const std::string& directory) {
+// With `notice`, a key after the notice that no undo log can be kept.
+void type_repair(ScriptedBackend& keys, const std::string& directory, bool notice = false) {
   type_start(keys, directory);
   type_move(keys, 3, 4, {{"USA", "United States"}});
+  if (notice) keys.press(" ");
   keys.press("q");
 }
 
-std::string run_repair(FileSystem& fs, const std::string& directory, const std::string& state) {
+std::string run_repair(FileSystem& fs, const std::string& directory, const std::string& state,
+                       bool notice = false) {
   ScriptedBackend keys;
   ConsoleScreen console(keys);
-  type_repair(keys, directory);
+  type_repair(keys, directory, notice);
   Session session(console, fs);
   session.state_directory = state;
   run_program(session);
@@ -241,7 +244,7 @@ TEST(UndoAfterFaultTest, AMoveStoppedByARefusedWriteIsUndoneToTheOriginalBytes) 
       struct rlimit rl = {limit, limit};
       if (::setrlimit(RLIMIT_FSIZE, &rl) != 0) return 77;
       PosixFileSystem posix;
-      report_text(report_fd, run_repair(posix, copy.data_directory(), state.path()));
+      report_text(report_fd, run_repair(posix, copy.data_directory(), state.path(), true));
       return 0;
     });
     const std::string where = "file-size limit " + std::to_string(limit);
@@ -289,7 +292,7 @@ TEST(UndoAfterFaultTest, AMoveStoppedByARefusedWriteIsUndoneToTheOriginalBytes) 
     large.copy_to(copy);
     ChildOutcome child = run_with_tmpfs(state.path(), 256 * 1024, [&](int report_fd) {
       PosixFileSystem posix;
-      report_text(report_fd, run_repair(posix, copy.data_directory(), state.path()));
+      report_text(report_fd, run_repair(posix, copy.data_directory(), state.path(), true));
       report_text(report_fd, db_tool("history", copy, state.path()).out);
       return 0;
     });
@@ -303,6 +306,7 @@ TEST(UndoAfterFaultTest, AMoveStoppedByARefusedWriteIsUndoneToTheOriginalBytes) 
           << child.report;
       EXPECT_NE(child.report.find("No repairs are recorded for"), std::string::npos)
           << child.report;
+
       EXPECT_NE(files_of(copy), large.files()) << "full state folder: the repair did not run";
     }
   }

@@ -2,7 +2,8 @@
 # dialogue describes give 0; Ctrl+C where no line input takes it (typed, or
 # sent as SIGINT, which wine hands to the program as the console's Ctrl+C
 # event) gives 130, and in a pass it also says on standard error, after the
-# console is given back, which record of which file the repair had reached.
+# console is given back, which record of which file the repair had reached,
+# and the plaxel-db undo that takes it back.
 # Run under wine by tests/windows/run.sh.
 source "$(dirname "$0")/../e2e/lib.sh" "$@"
 
@@ -101,7 +102,7 @@ e2e_wait_exit
 [[ $E2E_EXIT == 130 ]] || e2e_fail "Ctrl+C in a pass: exit status $E2E_EXIT, not 130"
 grep -q "All Done." <<<"$E2E_KEPT" && e2e_fail "the pass ended before Ctrl+C; make it longer"
 err=$(tr -d '\r' <"$E2E_DIR/err")
-[[ $err =~ ^"plaxel: the repair was interrupted at record "([0-9]+)" of INDIV2.DAT; the records before it are repaired, it and the rest are as they were"$ ]] ||
+[[ $err =~ ^"plaxel: the repair was interrupted at record "([0-9]+)" of INDIV2.DAT; the records before it are repaired, it and the rest are as they were; plaxel-db undo big takes the repair back"$ ]] ||
   e2e_fail "Ctrl+C in a pass: standard error holds \"$err\""
 record=${BASH_REMATCH[1]}
 ((record >= 2 && record <= 200001)) || e2e_fail "record $record is not one of INDIV2.DAT's"

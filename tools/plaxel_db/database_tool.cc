@@ -414,8 +414,6 @@ int write_history_of(FileSystem& fs, const StateDirectory& state_directory,
 
 }  // namespace
 
-std::string failure_text(int failure_code) { return failure_reason(failure_code); }
-
 const char* database_tool_help() { return kHelp; }
 
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/failure.h"  // failure_text, for the commands' messages
 #include "platform/file_system.h"
 #include "platform/state_directory.h"
 
@@ -54,9 +55,6 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
 int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std::ostream& out,
                       std::ostream& err, QuestionSource& questions,
                       const StateDirectory& state_directory);
-
-// What a failure code means, in a few words ("the disk is full").
-std::string failure_text(int failure_code);
 
 // The text of --help.
 const char* database_tool_help();

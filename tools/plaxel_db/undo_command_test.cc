@@ -587,7 +587,11 @@ TEST_F(UndoTest, AFileTheRepairCreatedGoesAgainWithItsUndo) {
 
   for (std::size_t f = 0; f < 3; ++f) db.write(kNames[f], original[f]);
   std::filesystem::remove(db.file(kNameFileName));
-  repair(kRequests[0].type);
+  // Without NAME2.DAT no USA is found: a key after its row.
+  repair([&](ScriptedBackend& k) {
+    kRequests[0].type(k);
+    k.press(" ");
+  });
   EXPECT_EQ(entries(), kThreeFiles);
   EXPECT_EQ(db.read(kIndividualFileName), original[0]);
   EXPECT_EQ(undo().status, 1);
@@ -597,14 +601,21 @@ TEST_F(UndoTest, AFileTheRepairCreatedGoesAgainWithItsUndo) {
 // has no entry for it.
 TEST_F(UndoTest, WithoutAStateFolderTheRepairRunsAndLeavesNoEntry) {
   state.write("blocked", "a file where the state folder would be");
-  const std::string screen =
-      run_dialogue(posix, db.data_directory(), state.file("blocked"), kRequests[0].type);
+  // A key after the notice that no log can be kept.
+  const auto past_notice = [](const Typing& type) {
+    return [type](ScriptedBackend& k) {
+      type(k);
+      k.press(" ");
+    };
+  };
+  const std::string screen = run_dialogue(posix, db.data_directory(), state.file("blocked"),
+                                          past_notice(kRequests[0].type));
   EXPECT_TRUE(shows_row(screen, "              All Done.  Do you want to <R>un again or <Q>uit ?"))
       << screen;
   EXPECT_NE(files(), original);
   EXPECT_EQ(tool(posix, state.file("blocked"), {"history", db.path()}).out,
             "No repairs are recorded for " + db.path() + ".\n");
-  run_dialogue(posix, db.data_directory(), "", kRequests[3].type);
+  run_dialogue(posix, db.data_directory(), "", past_notice(kRequests[3].type));
   EXPECT_EQ(history().out, "No repairs are recorded for " + db.path() + ".\n");
   for (const char* command : {"history", "undo"}) {
     const Outcome nowhere = tool(posix, "", {command, db.path()});
@@ -651,7 +662,10 @@ class UndoFaultTest : public ::testing::Test {
 TEST_F(UndoFaultTest, ARepairStoppedByAnyRefusedWriteIsUndoneToTheOriginalBytes) {
   const Files original = files(pristine);
   long runs = 0;
-  for (const char* part : {"", "repair-"}) {
+  // The database's files and the log: a refused write of the state
+  // folder's counter comes before the log begins, and the repair goes
+  // without one (RepairLogTest).
+  for (const char* part : {".DAT", "repair-"}) {
     for (long nth = 1;; ++nth) {
       MemoryFileSystem memory = copy();
       FaultyFileSystem faulty(memory);
@@ -659,8 +673,8 @@ TEST_F(UndoFaultTest, ARepairStoppedByAnyRefusedWriteIsUndoneToTheOriginalBytes)
       const std::string screen = run_dialogue(faulty, kMemoryDirectory, kMemoryState, move);
       if (faulty.faults_fired() == 0) break;
       ++runs;
-      const std::string where = std::string("write ") + std::to_string(nth) + " to " +
-                                (*part ? part : "any file") + " refused";
+      const std::string where =
+          std::string("write ") + std::to_string(nth) + " to " + part + " refused";
       const Outcome undone = undo(memory);
       if (!shows_row(screen, "UNKNOWN INTERNAL ERROR--Program Terminated")) {
         // The write refused was the state folder's, before the log began:
