@@ -25,6 +25,7 @@ Next handle_failure(Session& session, const Failure& failure) {
     session.log_failure = failure.code();
     return terminate_with_error(session, failure.code(), failure.statement());
   }
+  const PassPosition in_pass = session.db.pass;
   session.db.pass = PassPosition{};
   // The lock is this program's own: another program has the database open.
   if (failure.code() == code::kPermissionDenied && failure.statement() == stmt::kOpenIndividuals)
@@ -37,6 +38,12 @@ Next handle_failure(Session& session, const Failure& failure) {
       return recover_missing_files(session);
     default:
       if (failure.statement() == stmt::kExistenceTest) return recover_missing_files(session);
+      // The program ends in mid-pass: where it stopped is said once the
+      // terminal is back, with the way to take the repair back.
+      if (in_pass.in_pass) {
+        session.db.pass = in_pass;
+        session.pass_failure = failure.code();
+      }
       return terminate_with_error(session, failure.code(), failure.statement());
   }
 }

@@ -105,7 +105,10 @@ TEST_F(ProgramMainTest, OutOfMemoryInAPassIsTheTrapsFailureSeven) {
   EXPECT_NE(last_rows.find("UNKNOWN INTERNAL ERROR--Program Terminated\n 7  1920\n"),
             std::string::npos)
       << last_rows;
-  EXPECT_EQ(err.str(), "");
+  EXPECT_EQ(err.str(),
+            "plaxel: the repair stopped at record 4 of INDIV2.DAT: out of memory; the records "
+            "before it are repaired, it and the rest are as they were; no undo log was kept, so "
+            "plaxel-db undo cannot take it back\n");
 }
 
 TEST_F(ProgramMainTest, AnUnexpectedExceptionEndsWithOneLineAfterTheTerminalIsLetGo) {
@@ -166,7 +169,11 @@ TEST_F(ProgramMainTest, AFailedUndoLogIsToldApartFromTheDatabaseOnStandardError)
       {"the log forced onto the disk", FileOperation::kSync, "repair-", 1, "USA", " 61  5160",
        "plaxel: the undo log in C:\\STATE could not be written: the disk is full; plaxel-db undo "
        "C:\\PAF takes back what the repair changed\n"},
-      {"the database's own record", FileOperation::kWrite, "INDIV2", 3, "USA", " 61  3840", ""},
+      // The database's own disk: said as the repair's stop.
+      {"the database's own record", FileOperation::kWrite, "INDIV2", 3, "USA", " 61  3840",
+       "plaxel: the repair stopped at record 4 of INDIV2.DAT: the disk is full; the records before "
+       "it are repaired, it and the rest are as they were; plaxel-db undo C:\\PAF takes the repair "
+       "back\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -40,6 +40,9 @@ struct Session {
   // itself failed (0: it did not).
   bool repair_logged = false;
   int log_failure = 0;
+  // The failure code that ended the program in a pass, the undo log's aside
+  // (0: none), for the line on standard error that says where it stopped.
+  int pass_failure = 0;
 
   // Set by the first directory step and never taken away: from then on an
   // out-of-memory error is a failure like any other.

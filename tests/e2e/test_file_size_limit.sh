@@ -44,7 +44,12 @@ if e2e_shows "Press any key to continue..."; then
 fi
 e2e_wait_exit
 [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT (the limit's signal ended the program?)"
-e2e_expect_kept_tail "" "UNKNOWN INTERNAL ERROR--Program Terminated" " $limit_code  3840"
+[[ $E2E_KEPT == *$'\nUNKNOWN INTERNAL ERROR--Program Terminated\n '"$limit_code  3840"$'\n'* ]] ||
+  e2e_fail "no fatal message: $E2E_KEPT"
+# Once the terminal is back, where the repair stopped.
+joined=$(tr -d '\n' <<<"$E2E_KEPT")
+[[ $joined == *"plaxel: the repair stopped at record $((cut_record_start / 92 + 1)) of INDIV2.DAT: "* ]] ||
+  e2e_fail "standard error does not say where the repair stopped: $E2E_KEPT"
 e2e_stop
 
 for f in INDIV2.DAT MARR2.DAT NAME2.DAT; do
