@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "database/name_tree.h"
+#include "database/name_tree_rules.h"
 #include "database/place_listing.h"
 
 namespace plaxel {
@@ -35,15 +36,10 @@ void check_length(const RecordSnapshot& file, const char* name, CheckReport& rep
                                  " and " + counted(file.trailing_bytes(), "byte") + " more"});
 }
 
-// The word count of the header: its decimal digits from byte 2 on.
+// The word count of the header.
 void check_header(const DatabaseSnapshot& db, CheckReport& report) {
   if (db.names.record_count() < 1) return;
-  std::string digits;
-  for (int p = kHeaderCount; p <= kNameLength; ++p) {
-    std::uint8_t b = db.names.byte_at(1, p);
-    if (b < '0' || b > '9') break;
-    digits.push_back(static_cast<char>(b));
-  }
+  const std::string digits = header_count_digits(db.names.bytes().first(kNameLength));
   long words = db.names.record_count() - 1;
   std::string problem;
   if (digits.empty()) {
@@ -66,69 +62,65 @@ void check_header(const DatabaseSnapshot& db, CheckReport& report) {
 void check_tree(const DatabaseSnapshot& db, CheckReport& report) {
   const long count = db.names.record_count();
   if (count < 2) return;
-  struct Step {
-    long record;
-    long lower;  // 0: no bound
-    long upper;
-    long from;  // the record whose link led here, 0 for the root
-    const char* side;
-  };
-  std::vector<bool> reached(static_cast<std::size_t>(count) + 1, false);
-  std::vector<std::string> normalised(static_cast<std::size_t>(count) + 1);
-  std::vector<Step> stack{{2, 0, 0, 0, ""}};
-  while (!stack.empty()) {
-    Step step = stack.back();
-    stack.pop_back();
-    const auto r = static_cast<std::size_t>(step.record);
-    if (reached[r]) {
+  // Every fault is told, and the walk goes on past it.
+  struct Checker {
+    const DatabaseSnapshot& db;
+    CheckReport& report;
+    std::vector<std::string> normalised;
+    const char* side_of(const TreeStep& step) const {
+      return step.side == Side::kLeft ? "left" : "right";
+    }
+    bool reached(const TreeStep& step) {
+      const auto r = static_cast<std::size_t>(step.record);
+      normalised[r] = normalised_name(db.stored_text(step.record));
+      // std::string compares its chars as unsigned bytes, a prefix first.
+      if (step.lower != 0 && !(normalised[static_cast<std::size_t>(step.lower)] < normalised[r])) {
+        report.problems.push_back({ProblemKind::kOutOfOrder, kNameFileName, step.record,
+                                   name_record(db, step.record) +
+                                       " is out of order: it is in the right branch of record " +
+                                       std::to_string(step.lower) + " (" +
+                                       quoted_word(db, step.lower) + ") but not higher"});
+      } else if (step.upper != 0 &&
+                 !(normalised[r] < normalised[static_cast<std::size_t>(step.upper)])) {
+        report.problems.push_back({ProblemKind::kOutOfOrder, kNameFileName, step.record,
+                                   name_record(db, step.record) +
+                                       " is out of order: it is in the left branch of record " +
+                                       std::to_string(step.upper) + " (" +
+                                       quoted_word(db, step.upper) + ") but not lower"});
+      }
+      return true;
+    }
+    bool reached_again(const TreeStep& step) {
       report.problems.push_back({ProblemKind::kReachedTwice, kNameFileName, step.record,
                                  name_record(db, step.record) +
-                                     " is reached a second time, by the " + step.side +
+                                     " is reached a second time, by the " + side_of(step) +
                                      " link of record " + std::to_string(step.from) +
                                      ": the links form a loop or share a branch"});
-      continue;
+      return true;
     }
-    reached[r] = true;
-    normalised[r] = normalised_name(db.stored_text(step.record));
-    // std::string compares its chars as unsigned bytes, a prefix first.
-    if (step.lower != 0 && !(normalised[static_cast<std::size_t>(step.lower)] < normalised[r])) {
-      report.problems.push_back({ProblemKind::kOutOfOrder, kNameFileName, step.record,
-                                 name_record(db, step.record) +
-                                     " is out of order: it is in the right branch of record " +
-                                     std::to_string(step.lower) + " (" +
-                                     quoted_word(db, step.lower) + ") but not higher"});
-    } else if (step.upper != 0 &&
-               !(normalised[r] < normalised[static_cast<std::size_t>(step.upper)])) {
-      report.problems.push_back({ProblemKind::kOutOfOrder, kNameFileName, step.record,
-                                 name_record(db, step.record) +
-                                     " is out of order: it is in the left branch of record " +
-                                     std::to_string(step.upper) + " (" +
-                                     quoted_word(db, step.upper) + ") but not lower"});
+    bool bad_link(const TreeStep& step, Side side, unsigned link, NameNumberTarget target) {
+      const long count = db.names.record_count();
+      // The record may well exist above 32767; the link is what no name
+      // number can be.
+      const std::string fault = target == NameNumberTarget::kAboveNameNumbers
+                                    ? " is above 32767, the highest name number"
+                                    : " leads to record " + std::to_string(link + 1) +
+                                          ", which does not exist (the last is " +
+                                          std::to_string(count) + ")";
+      report.problems.push_back({ProblemKind::kLinkOutside, kNameFileName, step.record,
+                                 name_record(db, step.record) + ": " +
+                                     (side == Side::kLeft ? "left" : "right") + " link " +
+                                     std::to_string(link) + fault});
+      return true;
     }
-    // Right first, so that the left branch is walked first.
-    for (bool left : {false, true}) {
-      unsigned link = db.names.uint16_at(step.record, left ? kLeftLink : kRightLink);
-      if (link == 0) continue;
-      const char* side = left ? "left" : "right";
-      long target = static_cast<long>(link) + 1;
-      std::string fault;
-      if (link > static_cast<unsigned>(kMaxNameNumber)) {
-        // The record may well exist; the link is what no name number can be.
-        fault = " is above 32767, the highest name number";
-      } else if (target > count) {
-        fault = " leads to record " + std::to_string(target) +
-                ", which does not exist (the last is " + std::to_string(count) + ")";
-      }
-      if (!fault.empty()) {
-        report.problems.push_back(
-            {ProblemKind::kLinkOutside, kNameFileName, step.record,
-             name_record(db, step.record) + ": " + side + " link " + std::to_string(link) + fault});
-        continue;
-      }
-      stack.push_back(left ? Step{target, step.lower, step.record, step.record, side}
-                           : Step{target, step.record, step.upper, step.record, side});
-    }
-  }
+  } checker{db, report, std::vector<std::string>(static_cast<std::size_t>(count) + 1)};
+  const std::vector<bool> reached = walk_name_tree(
+      count,
+      [&](long record) {
+        return std::pair{db.names.uint16_at(record, kLeftLink),
+                         db.names.uint16_at(record, kRightLink)};
+      },
+      checker);
   // Records past the last name number are told once, for the file: no link
   // can lead to them, whatever the links hold.
   const long last_reachable = std::min(count, long{kMaxNameNumber} + 1);

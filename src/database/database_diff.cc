@@ -5,6 +5,8 @@
 #include <iterator>
 #include <span>
 
+#include "database/name_tree_rules.h"
+
 namespace plaxel {
 
 namespace {
@@ -102,27 +104,19 @@ void compare_record_file(const FilePair& f, std::initializer_list<int> places, C
   length_change(f, common, list);
 }
 
-// The header as a word insertion leaves it: the new word count written in
-// decimal from byte 2 over the old header, the rest of it kept.
+// The header as a word insertion leaves it.
 std::vector<std::uint8_t> header_after_insertion(const RecordSnapshot& before, long words) {
   std::vector<std::uint8_t> header(kNameLength, 0);
   for (int p = 1; p <= kNameLength && before.record_count() >= 1; ++p)
     header[static_cast<std::size_t>(p - 1)] = before.byte_at(1, p);
-  const std::string digits = std::to_string(words);
-  for (std::size_t i = 0; i < digits.size() && kHeaderCount - 1 + i < header.size(); ++i)
-    header[kHeaderCount - 1 + i] = static_cast<std::uint8_t>(digits[i]);
+  write_header_count(header, words);
   return header;
 }
 
-// The word count of a header: its digits from byte 2 on.
+// The word count of a header.
 std::string header_digits(const RecordSnapshot& file) {
-  std::string digits;
-  for (int p = kHeaderCount; p <= kNameLength && file.record_count() >= 1; ++p) {
-    std::uint8_t b = file.byte_at(1, p);
-    if (b < '0' || b > '9') break;
-    digits.push_back(static_cast<char>(b));
-  }
-  return digits;
+  if (file.record_count() < 1) return {};
+  return header_count_digits(file.bytes().first(kNameLength));
 }
 
 void compare_name_file(const FilePair& f, const DatabaseSnapshot& old_db,

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "database/name_tree_rules.h"
 #include "database/record_layout.h"
 #include "platform/failure.h"
 
@@ -86,7 +87,7 @@ NameSearchResult NameTree::find(std::string_view word, bool skip_leading_blanks,
     result.parent_side = order < 0 ? Side::kLeft : Side::kRight;
     unsigned link = file_.read_uint16(order < 0 ? kLeftLink : kRightLink, statement);
     if (link == 0) return result;
-    if (link > static_cast<unsigned>(kMaxNameNumber) || static_cast<long>(link) + 1 > count) break;
+    if (name_number_target(link, count) != NameNumberTarget::kRecord) break;
     record = static_cast<long>(link) + 1;
   }
   return NameSearchResult{.damaged = true};
@@ -100,25 +101,22 @@ long NameTree::word_count(int statement) {
 bool NameTree::full(int statement) { return word_count(statement) >= kMaxNameNumber; }
 
 bool NameTree::well_formed(int statement) {
-  const long count = file_.record_count(statement);
-  if (count < 2) return true;
-  std::vector<bool> reached(static_cast<std::size_t>(count) + 1, false);
-  std::vector<long> pending{2};
-  while (!pending.empty()) {
-    const long record = pending.back();
-    pending.pop_back();
-    if (reached[static_cast<std::size_t>(record)]) return false;
-    reached[static_cast<std::size_t>(record)] = true;
-    file_.get(record, statement);
-    for (int link : {kLeftLink, kRightLink}) {
-      const unsigned n = file_.read_uint16(link, statement);
-      if (n == 0) continue;
-      if (n > static_cast<unsigned>(kMaxNameNumber) || static_cast<long>(n) + 1 > count)
-        return false;
-      pending.push_back(static_cast<long>(n) + 1);
-    }
-  }
-  return true;
+  // Any fault stops the walk: one is enough to refuse an insertion.
+  struct Sound {
+    bool sound = true;
+    bool reached(const TreeStep&) { return true; }
+    bool reached_again(const TreeStep&) { return sound = false; }
+    bool bad_link(const TreeStep&, Side, unsigned, NameNumberTarget) { return sound = false; }
+  } visitor;
+  walk_name_tree(
+      file_.record_count(statement),
+      [&](long record) {
+        file_.get(record, statement);
+        return std::pair{file_.read_uint16(kLeftLink, statement),
+                         file_.read_uint16(kRightLink, statement)};
+      },
+      visitor);
+  return visitor.sound;
 }
 
 long NameTree::insert(std::string_view word, const NameSearchResult& where, int statement) {
@@ -155,7 +153,7 @@ long NameTree::insert(std::string_view word, const NameSearchResult& where, int 
   }
 
   file_.get(1, statement);
-  file_.write_bytes(kHeaderCount, std::to_string(number), statement);
+  write_header_count(file_.buffer(), number);
   file_.put(1, statement);
   return number + 1;
 }

@@ -1,5 +1,6 @@
 #include "database/place_listing.h"
 
+#include "database/name_tree_rules.h"
 #include "platform/cp437.h"
 
 namespace plaxel {
@@ -45,9 +46,17 @@ std::vector<PlaceEntry> collect_places(const DatabaseSnapshot& db, bool include_
 std::string display_text(std::string_view stored) { return cp437_to_utf8(stored); }
 
 LevelTarget level_target(const DatabaseSnapshot& db, unsigned name_number) {
-  if (name_number == 0) return LevelTarget::kEmpty;
-  if (name_number > static_cast<unsigned>(kMaxNameNumber)) return LevelTarget::kAbove;
-  return db.has_word(name_number) ? LevelTarget::kWord : LevelTarget::kPastTheEnd;
+  switch (name_number_target(name_number, db.names.record_count())) {
+    case NameNumberTarget::kNone:
+      return LevelTarget::kEmpty;
+    case NameNumberTarget::kRecord:
+      return LevelTarget::kWord;
+    case NameNumberTarget::kAboveNameNumbers:
+      return LevelTarget::kAbove;
+    case NameNumberTarget::kPastTheEnd:
+      break;
+  }
+  return LevelTarget::kPastTheEnd;
 }
 
 std::string level_word(const DatabaseSnapshot& db, unsigned name_number) {
