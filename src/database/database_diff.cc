@@ -119,140 +119,189 @@ std::string header_digits(const RecordSnapshot& file) {
   return header_count_digits(file.bytes().first(kNameLength));
 }
 
-void compare_name_file(const FilePair& f, const DatabaseSnapshot& old_db,
-                       const DatabaseSnapshot& new_db, DatabaseDiff& diff) {
-  const long old_count = f.before.record_count(), new_count = f.after.record_count();
-  const auto len = static_cast<std::uint64_t>(kNameLength);
-  const bool grown = new_count > old_count;
-  // Name numbers of the appended records.
-  auto appended = [&](unsigned n) {
-    return static_cast<long>(n) + 1 > old_count && static_cast<long>(n) + 1 <= new_count;
-  };
+// The name file compared in its parts: the header, the words both copies
+// hold, the words one of them adds or lacks, and what follows the last whole
+// record. A word insertion writes the new word's record, its parent's link
+// and the header, and those are told apart from every other change.
+class NameFileComparison {
+ public:
+  NameFileComparison(const FilePair& f, const DatabaseSnapshot& old_db,
+                     const DatabaseSnapshot& new_db, DatabaseDiff& diff)
+      : f_(f),
+        old_db_(old_db),
+        new_db_(new_db),
+        diff_(diff),
+        old_count_(f.before.record_count()),
+        new_count_(f.after.record_count()) {}
 
-  // The header, record 1, when both copies hold it whole.
-  const bool header_as_insertion =
-      grown && std::ranges::equal(f.after.bytes().subspan(0, kNameLength),
-                                  header_after_insertion(f.before, new_count - 1));
-  const std::uint64_t common_whole = static_cast<std::uint64_t>(std::min(old_count, new_count));
-  const std::uint64_t common_bytes = std::min(f.before.byte_length(), f.after.byte_length());
-  if (common_whole >= 1) {
-    for_each_run(
-        f, 0, len, [](long, int) { return false; },
-        [&](std::uint64_t from, std::uint64_t to) {
-          const std::string was = header_digits(f.before), now = header_digits(f.after);
-          const std::string count =
-              was == now ? "header" : "header: word count " + quoted(was) + " -> " + quoted(now);
-          if (header_as_insertion) {
-            diff.insertion_writes.add(f.change(from, to, count));
-          } else {
-            diff.other_changes.add(f.change(from, to,
-                                            count + (was == now ? " bytes " : "; bytes ") +
-                                                hex(f.old_bytes(from, to)) + " -> " +
-                                                hex(f.new_bytes(from, to))));
-          }
-        });
+  void run() {
+    header();
+    common_words();
+    added_and_removed_words();
+    tail();
   }
 
-  if (old_count == 0 && new_count >= 1) {
-    // The header record of a file that had none.
-    ByteChange change =
-        f.change(0, len, "new header: word count " + quoted(header_digits(f.after)));
-    if (header_as_insertion) {
-      diff.insertion_writes.add(change);
-    } else {
-      diff.other_changes.add(change);
+ private:
+  static constexpr auto kLength = static_cast<std::uint64_t>(kNameLength);
+
+  // Name numbers of the appended records.
+  bool appended(unsigned n) const {
+    return static_cast<long>(n) + 1 > old_count_ && static_cast<long>(n) + 1 <= new_count_;
+  }
+  bool grown() const { return new_count_ > old_count_; }
+  std::uint64_t common_whole() const {
+    return static_cast<std::uint64_t>(std::min(old_count_, new_count_));
+  }
+
+  // The header, record 1: as an insertion leaves it, or changed otherwise.
+  void header() {
+    const bool as_insertion =
+        grown() && std::ranges::equal(f_.after.bytes().subspan(0, kNameLength),
+                                      header_after_insertion(f_.before, new_count_ - 1));
+    if (common_whole() >= 1) {
+      for_each_run(
+          f_, 0, kLength, [](long, int) { return false; },
+          [&](std::uint64_t from, std::uint64_t to) {
+            const std::string was = header_digits(f_.before), now = header_digits(f_.after);
+            const std::string count =
+                was == now ? "header" : "header: word count " + quoted(was) + " -> " + quoted(now);
+            if (as_insertion) {
+              diff_.insertion_writes.add(f_.change(from, to, count));
+            } else {
+              diff_.other_changes.add(f_.change(from, to,
+                                                count + (was == now ? " bytes " : "; bytes ") +
+                                                    hex(f_.old_bytes(from, to)) + " -> " +
+                                                    hex(f_.new_bytes(from, to))));
+            }
+          });
+    }
+    if (old_count_ == 0 && new_count_ >= 1) {
+      // The header record of a file that had none.
+      ByteChange change =
+          f_.change(0, kLength, "new header: word count " + quoted(header_digits(f_.after)));
+      if (as_insertion) {
+        diff_.insertion_writes.add(change);
+      } else {
+        diff_.other_changes.add(change);
+      }
     }
   }
 
   // The words both copies hold, field by field.
-  for (long r = 2; r <= static_cast<long>(common_whole); ++r) {
-    const std::uint64_t start = static_cast<std::uint64_t>(r - 1) * len;
-    const std::string old_text = old_db.stored_text(r), new_text = new_db.stored_text(r);
+  void common_words() {
+    for (long r = 2; r <= static_cast<long>(common_whole()); ++r) {
+      word_text(r);
+      for (int field : {kLeftLink, kRightLink}) link(r, field);
+    }
+  }
+
+  // A word's text as one change, from its first changed byte to its last.
+  void word_text(long r) {
+    const std::uint64_t start = static_cast<std::uint64_t>(r - 1) * kLength;
+    const std::string old_text = old_db_.stored_text(r), new_text = new_db_.stored_text(r);
     if (old_text != new_text)
-      diff.changed_words.push_back(
+      diff_.changed_words.push_back(
           {static_cast<unsigned>(r - 1), display_text(old_text), display_text(new_text)});
-    // The text as one change, from its first changed byte to its last.
     const std::uint64_t text_from = start + kNameText - 1, text_to = text_from + kNameTextLength;
     std::uint64_t first = text_to, last = text_to;
     for_each_run(
-        f, text_from, text_to, [](long, int) { return false; },
+        f_, text_from, text_to, [](long, int) { return false; },
         [&](std::uint64_t from, std::uint64_t to) {
           if (first == text_to) first = from;
           last = to;
         });
-    if (first != text_to) {
-      // Bytes after the text's NUL change nothing that reads as the word.
-      std::string what =
-          old_text != new_text
-              ? "word " + quoted(display_text(old_text)) + " -> " + quoted(display_text(new_text))
-              : "bytes after the word " + quoted(display_text(old_text));
-      diff.other_changes.add(f.change(first, last,
-                                      what + "; bytes " + hex(f.old_bytes(first, last)) + " -> " +
-                                          hex(f.new_bytes(first, last))));
-    }
-    for (int field : {kLeftLink, kRightLink}) {
-      for_each_run(
-          f, start + field - 1, start + field + 1, [](long, int) { return false; },
-          [&](std::uint64_t from, std::uint64_t to) {
-            const unsigned was = f.before.uint16_at(r, field), now = f.after.uint16_at(r, field);
-            std::string what = std::string(field == kLeftLink ? "left link " : "right link ") +
-                               std::to_string(was) + " -> " + std::to_string(now);
-            // The parent's link: from none to a word appended since.
-            if (was == 0 && appended(now)) {
-              diff.insertion_writes.add(f.change(from, to, what + ", the new word's parent link"));
-            } else {
-              diff.other_changes.add(f.change(from, to, what));
-            }
-          });
-    }
+    if (first == text_to) return;
+    // Bytes after the text's NUL change nothing that reads as the word.
+    std::string what =
+        old_text != new_text
+            ? "word " + quoted(display_text(old_text)) + " -> " + quoted(display_text(new_text))
+            : "bytes after the word " + quoted(display_text(old_text));
+    diff_.other_changes.add(f_.change(first, last,
+                                      what + "; bytes " + hex(f_.old_bytes(first, last)) + " -> " +
+                                          hex(f_.new_bytes(first, last))));
+  }
+
+  void link(long r, int field) {
+    const std::uint64_t start = static_cast<std::uint64_t>(r - 1) * kLength;
+    for_each_run(
+        f_, start + field - 1, start + field + 1, [](long, int) { return false; },
+        [&](std::uint64_t from, std::uint64_t to) {
+          const unsigned was = f_.before.uint16_at(r, field), now = f_.after.uint16_at(r, field);
+          std::string what = std::string(field == kLeftLink ? "left link " : "right link ") +
+                             std::to_string(was) + " -> " + std::to_string(now);
+          // The parent's link: from none to a word appended since.
+          if (was == 0 && appended(now)) {
+            diff_.insertion_writes.add(f_.change(from, to, what + ", the new word's parent link"));
+          } else {
+            diff_.other_changes.add(f_.change(from, to, what));
+          }
+        });
   }
 
   // Records only the new copy holds whole: each a new word, as an insertion
-  // appends it (over any bytes after the old last whole record).
-  for (long r = std::max(old_count, 1L) + 1; r <= new_count; ++r) {
-    const std::uint64_t start = static_cast<std::uint64_t>(r - 1) * len;
-    const unsigned left = f.after.uint16_at(r, kLeftLink), right = f.after.uint16_at(r, kRightLink);
-    const std::string text = new_db.stored_text(r);
-    diff.added_words.push_back({static_cast<unsigned>(r - 1), {}, display_text(text)});
-    // A later insertion may hang its word from this one, never from an older.
-    auto later = [&](unsigned link) {
-      return link == 0 || (appended(link) && link + 1 > static_cast<unsigned>(r));
-    };
-    std::string what = "new word " + std::to_string(r - 1) + " " + quoted(display_text(text)) +
-                       ", left link " + std::to_string(left) + ", right link " +
-                       std::to_string(right);
-    ByteChange change = f.change(start, start + len, what);
-    if (later(left) && later(right)) {
-      diff.insertion_writes.add(change);
-    } else {
-      diff.other_changes.add(change);
+  // appends it (over any bytes after the old last whole record). Then those
+  // only the old copy holds.
+  void added_and_removed_words() {
+    for (long r = std::max(old_count_, 1L) + 1; r <= new_count_; ++r) {
+      const std::uint64_t start = static_cast<std::uint64_t>(r - 1) * kLength;
+      const unsigned left = f_.after.uint16_at(r, kLeftLink);
+      const unsigned right = f_.after.uint16_at(r, kRightLink);
+      const std::string text = new_db_.stored_text(r);
+      diff_.added_words.push_back({static_cast<unsigned>(r - 1), {}, display_text(text)});
+      // A later insertion may hang its word from this one, never from an older.
+      auto later = [&](unsigned link) {
+        return link == 0 || (appended(link) && link + 1 > static_cast<unsigned>(r));
+      };
+      std::string what = "new word " + std::to_string(r - 1) + " " + quoted(display_text(text)) +
+                         ", left link " + std::to_string(left) + ", right link " +
+                         std::to_string(right);
+      ByteChange change = f_.change(start, start + kLength, what);
+      if (later(left) && later(right)) {
+        diff_.insertion_writes.add(change);
+      } else {
+        diff_.other_changes.add(change);
+      }
     }
+    for (long r = std::max(new_count_, 1L) + 1; r <= old_count_; ++r)
+      diff_.removed_words.push_back(
+          {static_cast<unsigned>(r - 1), display_text(old_db_.stored_text(r)), {}});
   }
-  // Records only the old copy holds whole.
-  for (long r = std::max(new_count, 1L) + 1; r <= old_count; ++r)
-    diff.removed_words.push_back(
-        {static_cast<unsigned>(r - 1), display_text(old_db.stored_text(r)), {}});
 
   // What is left: bytes after the last whole record of either copy.
-  const std::uint64_t rest = static_cast<std::uint64_t>(std::max(old_count, new_count)) * len;
-  if (grown) {
-    // Past the new records; the old bytes they replaced are theirs.
-    if (f.after.byte_length() > rest)
-      diff.other_changes.add(f.change(rest, f.after.byte_length(),
-                                      std::to_string(f.after.byte_length() - rest) +
-                                          " bytes added after the last whole record"));
-    return;
+  void tail() {
+    const std::uint64_t rest =
+        static_cast<std::uint64_t>(std::max(old_count_, new_count_)) * kLength;
+    if (grown()) {
+      // Past the new records; the old bytes they replaced are theirs.
+      if (f_.after.byte_length() > rest)
+        diff_.other_changes.add(f_.change(rest, f_.after.byte_length(),
+                                          std::to_string(f_.after.byte_length() - rest) +
+                                              " bytes added after the last whole record"));
+      return;
+    }
+    const std::uint64_t common_bytes = std::min(f_.before.byte_length(), f_.after.byte_length());
+    const std::uint64_t tail = common_whole() * kLength;
+    for_each_run(
+        f_, tail, common_bytes, [](long, int) { return false; },
+        [&](std::uint64_t from, std::uint64_t to) {
+          diff_.other_changes.add(
+              f_.change(from, to,
+                        "bytes after the last whole record: " + hex(f_.old_bytes(from, to)) +
+                            " -> " + hex(f_.new_bytes(from, to))));
+        });
+    length_change(f_, std::max(common_bytes, tail), diff_.other_changes);
   }
-  const std::uint64_t tail = common_whole * len;
-  for_each_run(
-      f, tail, common_bytes, [](long, int) { return false; },
-      [&](std::uint64_t from, std::uint64_t to) {
-        diff.other_changes.add(
-            f.change(from, to,
-                     "bytes after the last whole record: " + hex(f.old_bytes(from, to)) + " -> " +
-                         hex(f.new_bytes(from, to))));
-      });
-  length_change(f, std::max(common_bytes, tail), diff.other_changes);
+
+  const FilePair& f_;
+  const DatabaseSnapshot& old_db_;
+  const DatabaseSnapshot& new_db_;
+  DatabaseDiff& diff_;
+  const long old_count_, new_count_;
+};
+
+void compare_name_file(const FilePair& f, const DatabaseSnapshot& old_db,
+                       const DatabaseSnapshot& new_db, DatabaseDiff& diff) {
+  NameFileComparison(f, old_db, new_db, diff).run();
 }
 
 void write_list(std::ostream& out, const ChangeList& list) {

@@ -128,6 +128,11 @@ bool KeyDecoder::take(DecodedKey* key) {
 }
 
 void KeyDecoder::feed_byte(unsigned char byte, bool continues_refusal) {
+  if (feed_escape(byte)) return;
+  feed_character(byte, continues_refusal);
+}
+
+bool KeyDecoder::feed_escape(unsigned char byte) {
   switch (escape_) {
     case Escape::kNone:
       break;
@@ -136,57 +141,61 @@ void KeyDecoder::feed_byte(unsigned char byte, bool continues_refusal) {
       if (byte == kEscByte) {
         if (escape_ == Escape::kEscEsc) emit(pc_key::extended(pc_key::kUnknown));
         escape_ = escape_ == Escape::kEsc ? Escape::kEscEsc : Escape::kEsc;
-        return;
+        return true;
       }
       if (byte == '[') {
         escape_ = Escape::kControlFirst;
-        return;
+        return true;
       }
       if (byte == 'O') {
         escape_ = Escape::kSingleShift;
-        return;
+        return true;
       }
       escape_ = Escape::kNone;
       if (byte < 0x80) {
         emit(pc_key::extended(pc_key::kUnknown));  // Alt with an ASCII or control key
-        return;
+        return true;
       }
       character_after_escape_ = true;  // Alt with a character: read it whole
       break;
     case Escape::kControlFirst:
       if (byte == '[') {
         escape_ = Escape::kLinuxConsole;
-        return;
+        return true;
       }
       [[fallthrough]];
     case Escape::kControl:
       if (is_parameter_or_intermediate(byte)) {
         escape_ = Escape::kControl;
-        return;
+        return true;
       }
       if (is_final(byte)) {
         escape_ = Escape::kNone;
         emit(pc_key::extended(pc_key::kUnknown));
-        return;
+        return true;
       }
       end_escape();  // cut short; the byte starts something new
       break;
     case Escape::kSingleShift:
-      if (is_parameter(byte)) return;
+      if (is_parameter(byte)) return true;
       if (is_final(byte)) {
         escape_ = Escape::kNone;
         emit(pc_key::extended(pc_key::kUnknown));
-        return;
+        return true;
       }
       end_escape();
       break;
     case Escape::kLinuxConsole:
       escape_ = Escape::kNone;
       emit(pc_key::extended(pc_key::kUnknown));
-      if (is_final(byte)) return;
+      if (is_final(byte)) return true;
       break;
   }
 
+  return false;
+}
+
+void KeyDecoder::feed_character(unsigned char byte, bool continues_refusal) {
   if (byte == kEscByte && !in_character_) {
     release_letter();
     escape_ = Escape::kEsc;

@@ -78,6 +78,13 @@ class KeyDecoder {
   // `continues_refusal`: the byte came at once after a byte the locale
   // cannot read.
   void feed_byte(unsigned char byte, bool continues_refusal);
+  // The byte in an escape sequence under way; true when the sequence took
+  // it, false when it ended the sequence (or none was under way) and is to
+  // be read as a character.
+  bool feed_escape(unsigned char byte);
+  // The byte as part of a character in the locale's encoding, or the Esc
+  // that starts a sequence.
+  void feed_character(unsigned char byte, bool continues_refusal);
   void take_character(char32_t character);
   void emit_character(char32_t character);
   void end_escape();

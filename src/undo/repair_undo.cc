@@ -405,46 +405,64 @@ class Undo {
     return created;
   }
 
+  // Puts the records back, marking the log before and after, so that an
+  // undo stopped anywhere is finished by the next one; then removes the
+  // files the repair created and says what was done.
   int restore() {
     const std::vector<std::size_t> created = created_files(undone_bytes());
-    std::unique_ptr<File> log;
-    if (int code = fs_.open_exact(repair_->path, OpenMode::kReadWrite, &log))
+    if (int code = fs_.open_exact(repair_->path, OpenMode::kReadWrite, &log_))
       return error(repair_->path + ": cannot be written", code);
     // What a stopped writer left half-written is no part of the log.
-    const UndoLogContents& contents = repair_->log;
-    std::uint64_t log_length = contents.whole_length;
-    if (int code = log->truncate(log_length))
+    log_length_ = repair_->log.whole_length;
+    if (int code = log_->truncate(log_length_))
       return error(repair_->path + ": cannot be written", code);
-    // A mark is on the disk before the undo goes on. It goes over the
-    // log's slot, which needs no room on a disk that is full; a log of the
-    // first version has none, and takes its marks at its end.
-    const long taken_back = static_cast<long>(writes_.size());
-    auto mark = [&](std::uint8_t state) {
-      int code = 0;
-      if (contents.slot_offset != 0) {
-        const std::string item = encode_undo_slot(
-            UndoSlot{state, taken_back, contents.slot.complete, contents.slot.writes},
-            contents.version);
-        code = log->write_at(contents.slot_offset, item.data(), item.size());
-      } else {
-        const std::string item =
-            state == kUndoSlotBegun ? encode_undo_begun(taken_back) : encode_undo_mark(kUndoDone);
-        code = log->write_at(log_length, item.data(), item.size());
-        log_length += item.size();
-      }
-      return code != 0 ? code : log->sync();
-    };
     if (!resuming_) {
       if (int code = mark(kUndoSlotBegun))
         return error(repair_->path + ": cannot be written", code);
     }
     // From here a failure leaves the undo for the next one to finish.
-    auto stopped = [&](const std::string& path, int code) {
-      err_ << kProgram << ": " << path << ": cannot be written (failure " << code
+    WriteFailure failed = put_records_back();
+    if (failed.code == 0 && (failed.code = mark(kUndoSlotDone)) != 0) failed.path = repair_->path;
+    if (failed.code != 0) {
+      err_ << kProgram << ": " << failed.path << ": cannot be written (failure " << failed.code
            << "); the undo of repair " << repair_->number << " stopped half-way: run " << kProgram
            << " undo again to finish it\n";
       return kUndoStatusFailed;
-    };
+    }
+    const std::vector<std::size_t> removed = remove_created(created);
+    out_ << "Undid repair " << repair_title(*repair_) << ": " << what_was_undone(removed) << ".\n";
+    return kUndoStatusDone;
+  }
+
+  struct WriteFailure {
+    std::string path;
+    int code = 0;
+  };
+
+  // A mark is on the disk before the undo goes on. It goes over the log's
+  // slot, which needs no room on a disk that is full; a log of the first
+  // version has none, and takes its marks at its end.
+  int mark(std::uint8_t state) {
+    const UndoLogContents& contents = repair_->log;
+    const long taken_back = static_cast<long>(writes_.size());
+    int code = 0;
+    if (contents.slot_offset != 0) {
+      const std::string item = encode_undo_slot(
+          UndoSlot{state, taken_back, contents.slot.complete, contents.slot.writes},
+          contents.version);
+      code = log_->write_at(contents.slot_offset, item.data(), item.size());
+    } else {
+      const std::string item =
+          state == kUndoSlotBegun ? encode_undo_begun(taken_back) : encode_undo_mark(kUndoDone);
+      code = log_->write_at(log_length_, item.data(), item.size());
+      log_length_ += item.size();
+    }
+    return code != 0 ? code : log_->sync();
+  }
+
+  // Every record as it was before the repair, the files it added to cut
+  // back, and the files forced onto the disk.
+  WriteFailure put_records_back() {
     for (const Restore& r : restores_) {
       if (r.appended) continue;
       DatabaseFile& file = files_[r.file];
@@ -453,41 +471,47 @@ class Undo {
       const std::string held = now(r);
       if (int code = file.file->overwrite_at(r.offset(), r.original.data(), r.original.size(),
                                              held.data(), held.size()))
-        return stopped(file.path, code);
+        return {file.path, code};
     }
     for (std::size_t f = 0; f < 3; ++f) {
       const std::optional<std::uint64_t> cut = cut_length(f);
       if (!cut) continue;
       DatabaseFile& file = files_[f];
-      if (int code = file.file->truncate(*cut)) return stopped(file.path, code);
+      if (int code = file.file->truncate(*cut)) return {file.path, code};
       for (const Restore& r : restores_) {
         if (r.file != f || !r.appended || r.original.empty()) continue;
         if (int code = file.file->write_at(r.offset(), r.original.data(), r.original.size()))
-          return stopped(file.path, code);
+          return {file.path, code};
       }
     }
     for (DatabaseFile& file : files_) {
       if (!file.written) continue;
-      if (int code = file.file->sync()) return stopped(file.path, code);
+      if (int code = file.file->sync()) return {file.path, code};
     }
-    if (int code = mark(kUndoSlotDone)) return stopped(repair_->path, code);
-    // Every record is back; what is left of the files the repair created is
-    // nothing, and they go too. One that cannot be removed is only empty.
-    std::string removed;
+    return {};
+  }
+
+  // Every record is back; what is left of the files the repair created is
+  // nothing, and they go too. One that cannot be removed is only empty.
+  std::vector<std::size_t> remove_created(const std::vector<std::size_t>& created) {
+    std::vector<std::size_t> removed;
     for (std::size_t f : created) {
       files_[f].file.reset();
       if (int code = fs_.remove_file(files_[f].path)) {
         err_ << kProgram << ": " << files_[f].path << ", which the repair created, is empty but "
              << "cannot be removed: " << failure_text(code) << '\n';
       } else {
-        removed += std::string("; ") + kFiles[f].name + " removed";
+        removed.push_back(f);
       }
     }
+    return removed;
+  }
 
+  // "6 records of INDIV2.DAT and 5 of MARR2.DAT put back; 1 word removed".
+  std::string what_was_undone(const std::vector<std::size_t>& removed) const {
     UndoLogContents undone;
     undone.writes = writes_;
     const RepairCounts counts = count_changes(undone);
-    // "6 records of INDIV2.DAT and 5 of MARR2.DAT put back; 1 word removed."
     std::string put_back;
     for (std::size_t i = 0; i < counts.changed.size(); ++i) {
       const auto& [name, count] = counts.changed[i];
@@ -495,13 +519,13 @@ class Undo {
       put_back += std::to_string(count) +
                   (i == 0 ? (count == 1 ? " record of " : " records of ") : " of ") + name;
     }
-    out_ << "Undid repair " << repair_title(*repair_) << ": "
-         << (put_back.empty() ? "no record" : put_back) << " put back; "
-         << (counts.words_added == 0   ? std::string("no word")
-             : counts.words_added == 1 ? std::string("1 word")
-                                       : std::to_string(counts.words_added) + " words")
-         << " removed" << removed << ".\n";
-    return kUndoStatusDone;
+    std::string text = (put_back.empty() ? std::string("no record") : put_back) + " put back; " +
+                       (counts.words_added == 0   ? std::string("no word")
+                        : counts.words_added == 1 ? std::string("1 word")
+                                                  : std::to_string(counts.words_added) + " words") +
+                       " removed";
+    for (std::size_t f : removed) text += std::string("; ") + kFiles[f].name + " removed";
+    return text;
   }
 
   FileSystem& fs_;
@@ -515,6 +539,8 @@ class Undo {
   std::optional<LoggedWrite> unwritten_;  // the last one logged, when it did not
   std::vector<Restore> restores_;
   std::array<DatabaseFile, 3> files_;
+  std::unique_ptr<File> log_;     // open for the undo's marks
+  std::uint64_t log_length_ = 0;  // where a first version's marks go
 };
 
 }  // namespace

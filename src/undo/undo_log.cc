@@ -237,105 +237,125 @@ class FieldReader {
   bool good_ = true;
 };
 
+// The items of each kind, added to `log`; each returns false, with `log`
+// as it was, for an item that cannot stand there.
+
+bool take_header(UndoLogContents& log, FieldReader& in) {
+  if (log.has_header) return false;
+  const auto version = static_cast<int>(in.uint(1));
+  if (version < kUndoLogFirstVersion || version > kUndoLogVersion) return false;
+  const int text_length = version >= 3 ? 4 : 2;
+  UndoHeader header;
+  header.time = static_cast<std::int64_t>(in.uint(8));
+  header.database = in.text(in.uint(text_length));
+  header.program = in.text(in.uint(text_length));
+  header.request = in.text(in.uint(text_length));
+  if (version >= 3) header.absent_files = static_cast<std::uint8_t>(in.uint(1));
+  if (!in.whole()) return false;
+  log.version = version;
+  log.header = std::move(header);
+  log.has_header = true;
+  return true;
+}
+
+bool take_slot(UndoLogContents& log, FieldReader& in, std::uint64_t at) {
+  if (!log.has_header || log.version == kUndoLogFirstVersion || log.slot_offset != 0) return false;
+  UndoSlot slot;
+  slot.undo_state = static_cast<std::uint8_t>(in.uint(1));
+  slot.undo_writes = static_cast<long>(in.uint(4));
+  if (log.version >= 3) {
+    const auto repair = in.uint(1);
+    slot.writes = static_cast<long>(in.uint(4));
+    if (repair > 1 || (repair == 0 && slot.writes != 0)) return false;
+    slot.complete = repair == 1;
+  }
+  if (!in.whole() || slot.undo_state > kUndoSlotDone ||
+      (slot.undo_state == kUndoSlotNone && slot.undo_writes != 0))
+    return false;
+  log.undo_writes = slot.undo_writes;
+  log.undo_begun = slot.undo_state != kUndoSlotNone;
+  log.undone = slot.undo_state == kUndoSlotDone;
+  log.slot_offset = at;
+  log.slot = slot;
+  return true;
+}
+
+// Writes come after the slot (the first version's, before its undo's
+// marks) and before the completion.
+bool writes_may_come(const UndoLogContents& log) {
+  const bool slotted = log.version != kUndoLogFirstVersion;
+  return log.has_header && !log.complete && (slotted ? log.slot_offset != 0 : !log.undo_begun);
+}
+
+// The first version kept the record whole and the runs written over it.
+bool take_first_version_write(UndoLogContents& log, FieldReader& in, const std::string& file,
+                              long record, std::size_t length, std::size_t before_count,
+                              std::uint64_t old_length) {
+  std::string before = in.text(before_count);
+  std::string after = before;
+  after.resize(length, '\0');
+  for (auto runs = in.uint(1); runs > 0; --runs) {
+    const auto start = static_cast<std::size_t>(in.uint(2));
+    const auto count = static_cast<std::size_t>(in.uint(2));
+    if (start > length || count > length - start) return false;
+    after.replace(start, count, in.text(count));
+  }
+  if (!in.whole()) return false;
+  log.writes.push_back(logged_write(file, record, old_length, bytes_of(before), bytes_of(after)));
+  return true;
+}
+
+bool take_write(UndoLogContents& log, FieldReader& in) {
+  if (!writes_may_come(log)) return false;
+  const auto code = static_cast<std::size_t>(in.uint(1));
+  if (code > std::size(kUndoFileCodes)) return false;
+  const std::string file = code == 0 ? in.text(in.uint(1)) : kUndoFileCodes[code - 1];
+  const auto record = static_cast<long>(in.uint(4));
+  const auto length = static_cast<std::size_t>(in.uint(2));
+  const auto before_count = static_cast<std::size_t>(in.uint(2));
+  if (file.empty() || record < 1 || length == 0 || before_count > length) return false;
+  const bool short_record = before_count < length;
+  const std::uint64_t old_length = short_record ? in.uint(8) : 0;
+  if (log.version == kUndoLogFirstVersion)
+    return take_first_version_write(log, in, file, record, length, before_count, old_length);
+  LoggedWrite w;
+  w.file = file;
+  w.record = record;
+  w.length = length;
+  w.past_end = short_record;
+  w.old_length = old_length;
+  if (short_record) w.held = in.text(before_count);
+  w.written_crc = static_cast<std::uint32_t>(in.uint(4));
+  std::size_t end = 0;
+  for (auto runs = in.uint(1); runs > 0; --runs) {
+    ChangedRun run;
+    run.start = static_cast<std::size_t>(in.uint(2));
+    const auto count = static_cast<std::size_t>(in.uint(2));
+    if (run.start < end || run.start > length || count > length - run.start) return false;
+    end = run.start + count;
+    run.before = in.text(count);
+    run.after = in.text(count);
+    w.runs.push_back(std::move(run));
+  }
+  if (!in.whole()) return false;
+  log.writes.push_back(std::move(w));
+  return true;
+}
+
 // Adds the item `payload`, which starts at `at` in the file, to `log`;
 // false, with `log` as it was, when it is not one that can stand there.
 bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload, std::uint64_t at) {
   FieldReader in(payload.subspan(1));
   const bool slotted = log.version != kUndoLogFirstVersion;
   switch (static_cast<char>(payload[0])) {
-    case kUndoHeader: {
-      if (log.has_header) return false;
-      const auto version = static_cast<int>(in.uint(1));
-      if (version < kUndoLogFirstVersion || version > kUndoLogVersion) return false;
-      const int text_length = version >= 3 ? 4 : 2;
-      UndoHeader header;
-      header.time = static_cast<std::int64_t>(in.uint(8));
-      header.database = in.text(in.uint(text_length));
-      header.program = in.text(in.uint(text_length));
-      header.request = in.text(in.uint(text_length));
-      if (version >= 3) header.absent_files = static_cast<std::uint8_t>(in.uint(1));
-      if (!in.whole()) return false;
-      log.version = version;
-      log.header = std::move(header);
-      log.has_header = true;
-      return true;
-    }
-    case kUndoSlot: {
-      if (!log.has_header || !slotted || log.slot_offset != 0) return false;
-      UndoSlot slot;
-      slot.undo_state = static_cast<std::uint8_t>(in.uint(1));
-      slot.undo_writes = static_cast<long>(in.uint(4));
-      if (log.version >= 3) {
-        const auto repair = in.uint(1);
-        slot.writes = static_cast<long>(in.uint(4));
-        if (repair > 1 || (repair == 0 && slot.writes != 0)) return false;
-        slot.complete = repair == 1;
-      }
-      if (!in.whole() || slot.undo_state > kUndoSlotDone ||
-          (slot.undo_state == kUndoSlotNone && slot.undo_writes != 0))
-        return false;
-      log.undo_writes = slot.undo_writes;
-      log.undo_begun = slot.undo_state != kUndoSlotNone;
-      log.undone = slot.undo_state == kUndoSlotDone;
-      log.slot_offset = at;
-      log.slot = slot;
-      return true;
-    }
-    case kUndoWrite: {
-      if (!log.has_header || log.complete || (slotted ? log.slot_offset == 0 : log.undo_begun))
-        return false;
-      const auto code = static_cast<std::size_t>(in.uint(1));
-      if (code > std::size(kUndoFileCodes)) return false;
-      const std::string file = code == 0 ? in.text(in.uint(1)) : kUndoFileCodes[code - 1];
-      const auto record = static_cast<long>(in.uint(4));
-      const auto length = static_cast<std::size_t>(in.uint(2));
-      const auto before_count = static_cast<std::size_t>(in.uint(2));
-      if (file.empty() || record < 1 || length == 0 || before_count > length) return false;
-      const bool short_record = before_count < length;
-      const std::uint64_t old_length = short_record ? in.uint(8) : 0;
-      if (log.version == kUndoLogFirstVersion) {
-        // The record held whole, and the runs written over it.
-        std::string before = in.text(before_count);
-        std::string after = before;
-        after.resize(length, '\0');
-        for (auto runs = in.uint(1); runs > 0; --runs) {
-          const auto start = static_cast<std::size_t>(in.uint(2));
-          const auto count = static_cast<std::size_t>(in.uint(2));
-          if (start > length || count > length - start) return false;
-          after.replace(start, count, in.text(count));
-        }
-        if (!in.whole()) return false;
-        log.writes.push_back(
-            logged_write(file, record, old_length, bytes_of(before), bytes_of(after)));
-        return true;
-      }
-      LoggedWrite w;
-      w.file = file;
-      w.record = record;
-      w.length = length;
-      w.past_end = short_record;
-      w.old_length = old_length;
-      if (short_record) w.held = in.text(before_count);
-      w.written_crc = static_cast<std::uint32_t>(in.uint(4));
-      std::size_t end = 0;
-      for (auto runs = in.uint(1); runs > 0; --runs) {
-        ChangedRun run;
-        run.start = static_cast<std::size_t>(in.uint(2));
-        const auto count = static_cast<std::size_t>(in.uint(2));
-        if (run.start < end || run.start > length || count > length - run.start) return false;
-        end = run.start + count;
-        run.before = in.text(count);
-        run.after = in.text(count);
-        w.runs.push_back(std::move(run));
-      }
-      if (!in.whole()) return false;
-      log.writes.push_back(std::move(w));
-      return true;
-    }
+    case kUndoHeader:
+      return take_header(log, in);
+    case kUndoSlot:
+      return take_slot(log, in, at);
+    case kUndoWrite:
+      return take_write(log, in);
     case kUndoComplete:
-      if (!log.has_header || log.complete || (slotted ? log.slot_offset == 0 : log.undo_begun) ||
-          !in.whole())
-        return false;
+      if (!writes_may_come(log) || !in.whole()) return false;
       log.complete = true;
       return true;
     case kUndoBegun: {
