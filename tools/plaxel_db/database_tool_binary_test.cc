@@ -318,15 +318,38 @@ TEST_F(PlaxelDbProgramTest, TheCountyQueryIsAskedOnTheControllingTerminal) {
                        "Do you want to replace Middlesex with Suffolk ?  [Y/N] y\r\n"),
             std::string::npos)
       << shown;
+  // The file as the directory holds it (the county pass opens it in lower
+  // case), what the repair did until then, and how to take it back.
   EXPECT_NE(shown.find("plaxel-db: interrupted at " + dir +
-                       "/marr2.dat, record 91; the repair "
-                       "stopped there"),
+                       "/MARR2.DAT, record 91; the repair stopped there: the records before it "
+                       "are repaired, the rest are not\r\n"
+                       "plaxel-db: plaxel-db undo " +
+                       dir + " takes back what this repair changed\r\n"),
             std::string::npos)
       << shown;
+  const std::string report = scratch_.read("out");
+  EXPECT_NE(report.find("\nI 90 DEAT  Boston, Middlesex, Massachusetts, USA -> Boston, Suffolk, "
+                        "Massachusetts, USA  [16 28 34 62 -> 16 41 34 62]\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("I 227 "), std::string::npos) << report;
+  EXPECT_TRUE(
+      report.ends_with("Words added to NAME2.DAT: 0\n"
+                       "Changed places: BIRT 3, CHR 0, DEAT 2, BURI 2, MARR 4; 11 in all\n"))
+      << report;
   // The first answer was carried out, the second was not.
   ToolRun places = db("places " + quoted(dir));
   EXPECT_NE(places.out.find("I\t90\tDEAT\tBoston\tSuffolk\tMassachusetts"), std::string::npos);
   EXPECT_NE(places.out.find("I\t227\tCHR\tBoston\tMiddlesex\tMassachusetts"), std::string::npos);
+  // And the undo named takes it back.
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("copy"))).status, 0);
+  ToolRun undone = db("undo " + quoted(dir));
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  ToolRun diff = db("diff " + quoted(data_.file("copy")) + " " + quoted(dir));
+  EXPECT_NE(diff.out.find("Other changes outside the place levels: 0\n"
+                          "Changed places: BIRT 0, CHR 0, DEAT 0, BURI 0, MARR 0; 0 in all\n"),
+            std::string::npos)
+      << diff.out;
 }
 
 }  // namespace

@@ -15,9 +15,11 @@
 
 #include "database/record_layout.h"
 #include "platform/failure.h"
+#include "platform/name_case.h"
 #include "platform/native_file_system.h"
 #include "testing/database_fixture.h"
 #include "testing/faulty_file_system.h"
+#include "testing/forwarding_file_system.h"
 #include "testing/memory_file_system.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/scripted_questions.h"
@@ -37,9 +39,10 @@ struct Outcome {
   std::string err;
 };
 
-Outcome run(FileSystem& fs, const std::vector<std::string>& args, QuestionSource& questions) {
+Outcome run(FileSystem& fs, const std::vector<std::string>& args, QuestionSource& questions,
+            const std::string& state_directory = test_state_directory()) {
   std::ostringstream out, err;
-  int status = run_database_tool(args, fs, out, err, questions, test_state_directory());
+  int status = run_database_tool(args, fs, out, err, questions, state_directory);
   return {status, out.str(), err.str()};
 }
 
@@ -219,7 +222,8 @@ TEST_F(RepairRunnerTest, AListWithABadLineNamesItAndWritesNothing) {
     EXPECT_EQ(o.status, kToolError);
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.err, "plaxel-db: " + scratch_.file("repairs.txt") +
-                         ":7: levels \"3,5\": give two levels from 1 to 4, as 3,4\n"
+                         ":7: levels \"3,5\": give FROM,TO as two digits from 1 to 4 and a comma, "
+                         "nothing else, as 3,4\n"
                          "plaxel-db: " +
                          scratch_.file("repairs.txt") + ": nothing has been done\n");
     EXPECT_TRUE(state_of(data_) == before);
@@ -488,43 +492,159 @@ TEST_F(RefusalTest, WordsToMoveThatAreMissingAreReportedAndTheirPairsDropped) {
   EXPECT_NE(none.out.find("; 0 in all\n"), std::string::npos);
 }
 
-// A failure in the middle of a pass, and an end asked for at the county's
-// question, say where the pass stopped.
-TEST_F(RefusalTest, AFailureOrAnEndInAPassSaysWhereItStopped) {
+#ifndef _WIN32
+// Sends the program SIGTERM, as `kill` does, just after the `nth` write of
+// INDIV2.DAT.
+class SignallingFileSystem : public ForwardingFileSystem {
+ public:
+  SignallingFileSystem(FileSystem& base, long nth) : ForwardingFileSystem(base), left_(nth) {}
+  int open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) override {
+    if (int code = base().open(path, mode, file)) return code;
+    if (fold_case(path).ends_with("indiv2.dat"))
+      *file = std::make_unique<Signalling>(std::move(*file), &left_);
+    return 0;
+  }
+
+ private:
+  class Signalling : public ForwardingFile {
+   public:
+    Signalling(std::unique_ptr<File> base, long* left)
+        : ForwardingFile(std::move(base)), left_(left) {}
+    int overwrite_at(std::uint64_t offset, const void* data, std::size_t count, const void* before,
+                     std::size_t before_count) override {
+      const int code = ForwardingFile::overwrite_at(offset, data, count, before, before_count);
+      if (--*left_ == 0) ::raise(SIGTERM);
+      return code;
+    }
+
+   private:
+    long* left_;
+  };
+  long left_;
+};
+#endif
+
+// A question that is answered with Ctrl+C.
+class InterruptedQuestions : public QuestionSource {
+ public:
+  std::unique_ptr<ReplacementQuestion> open(const Database&, std::string*) override {
+    struct Ask : ReplacementQuestion {
+      bool replace(RecordFile&, long, const CountyRequest&) override {
+        throw Failure::end_request(SIGINT);
+      }
+    };
+    return std::make_unique<Ask>();
+  }
+};
+
+// A repair stopped in the middle of its pass, by a failure of the database's
+// disk or of the undo log's, by a signal or by Ctrl+C at the county's
+// question: it prints the places it changed until then, as its report would
+// have, says where it stopped and how it is taken back; and the undo it
+// names gives back the database as it was.
+TEST_F(RefusalTest, ARepairStoppedInItsPassSaysWhatItDidAndHowToTakeItBack) {
   DatabaseFixture db = small();
   db.add_individual({1, 0, 2, 0});
   db.add_individual({1, 3, 2, 0});
-  write(db);
-  FaultyFileSystem faulty(files_);
-  // The third write of INDIV2.DAT: record 4.
-  faulty.fail(FileOperation::kWrite, code::kDiskFull, 3, false, kIndividualFileName);
-  const Outcome full = run(faulty, {"move", kDir, "1,4", "Boston,Boston"});
-  EXPECT_EQ(full.status, kToolError);
-  EXPECT_EQ(full.err, "plaxel-db: " + path(kIndividualFileName) +
-                          ", record 4: the disk is full (statement 3840); the repair stopped "
-                          "there: the records before it are repaired, the rest are not\n");
-
-  write(small());
-  // A question that is answered with Ctrl+C.
-  class Interrupted : public QuestionSource {
-   public:
-    std::unique_ptr<ReplacementQuestion> open(const Database&, std::string*) override {
-      struct Ask : ReplacementQuestion {
-        bool replace(RecordFile&, long, const CountyRequest&) override {
-          throw Failure::end_request(SIGINT);
-        }
-      };
-      return std::make_unique<Ask>();
+  const std::vector<std::string> move = {"move", kDir, "1,4", "Boston,Boston"};
+  const std::vector<std::string> ask = {"county",  kDir, "Boston",   "Middlesex", "Massachusetts",
+                                        "--level", "2",  "--policy", "ask"};
+  const std::string moved =
+      "I 1 BIRT  Boston, , Massachusetts -> , , Massachusetts, Boston  [1 0 2 0 -> 0 0 2 1]\n"
+      "I 1 CHR  Boston, Suffolk, Massachusetts -> , Suffolk, Massachusetts, Boston  [1 3 2 0 -> 0 "
+      "3 2 1]\n"
+      "I 2 BIRT  Boston, , Massachusetts -> , , Massachusetts, Boston  [1 0 2 0 -> 0 0 2 1]\n"
+      "Words added to NAME2.DAT: 0\n"
+      "Changed places: BIRT 2, CHR 1, DEAT 0, BURI 0, MARR 0; 3 in all\n";
+  const std::string at_record_4 = path(kIndividualFileName) + ", record 4";
+  const std::string repaired_before =
+      "; the repair stopped there: the records before it are repaired, the rest are not\n";
+  const std::string undo =
+      "plaxel-db: plaxel-db undo D:\\PAF takes back what this repair changed\n";
+  enum class Stop { kDiskFull, kLogFull, kSignal, kQuestion };
+  struct Case {
+    const char* name;
+    Stop stop;
+    std::vector<std::string> args;
+    int status;
+    std::string out, err;  // err without its "plaxel-db: " before the first line
+  } cases[] = {
+      {"the database's disk full", Stop::kDiskFull, move, kToolError, moved,
+       at_record_4 + ": the disk is full (statement 3840)" + repaired_before + undo},
+      {"without a state folder",
+       Stop::kDiskFull,
+       {"move", kDir, "1,4", "Boston,Boston", "--no-undo"},
+       kToolError,
+       moved,
+       at_record_4 + ": the disk is full (statement 3840)" + repaired_before +
+           "plaxel-db: this repair kept no undo log: what it changed cannot be taken back\n"},
+      {"the state folder's disk full", Stop::kLogFull, move, kToolError, moved,
+       "the undo log " + test_state_directory() +
+           "LOG cannot be written: the disk is full "
+           "(statement 5120); the repair stopped at " +
+           at_record_4 + ": the records before it are repaired, the rest are not\n" + undo},
+#ifndef _WIN32
+      {"SIGTERM", Stop::kSignal, move, 128 + SIGTERM, moved,
+       "interrupted at " + at_record_4 + repaired_before + undo},
+#endif
+      // The county was added to NAME2.DAT before the pass.
+      {"Ctrl+C at the question", Stop::kQuestion, ask, 128 + SIGINT,
+       "Words added to NAME2.DAT: 1\n  4 \"Middlesex\"\n"
+       "Changed places: BIRT 0, CHR 0, DEAT 0, BURI 0, MARR 0; 0 in all\n",
+       "interrupted at " + path(kIndividualFileName) + ", record 2" + repaired_before + undo},
+      {"Ctrl+C at the question of a dry run",
+       Stop::kQuestion,
+       {"county", kDir, "Boston", "Middlesex", "Massachusetts", "--level", "2", "--policy", "ask",
+        "--dry-run"},
+       128 + SIGINT,
+       "Words that would be added to NAME2.DAT: 1\n  4 \"Middlesex\" (would be added)\n"
+       "Changed places: BIRT 0, CHR 0, DEAT 0, BURI 0, MARR 0; 0 in all\n",
+       "interrupted at " + path(kIndividualFileName) +
+           ", record 2; the dry run stopped there, nothing has been written\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryFileSystem files;
+    files.set_contents(path(kIndividualFileName), db.individuals_bytes());
+    files.set_contents(path(kMarriageFileName), db.marriages_bytes());
+    files.set_contents(path(kNameFileName), db.names_bytes());
+    const bool dry = c.args.back() == "--dry-run";
+    FaultyFileSystem faulty(files);
+    // The third write of INDIV2.DAT, record 4; or the third append to the
+    // log, the item of record 4 (the first holds the header and record 2's).
+    if (c.stop == Stop::kDiskFull)
+      faulty.fail(FileOperation::kWrite, code::kDiskFull, 3, false, kIndividualFileName);
+    if (c.stop == Stop::kLogFull)
+      faulty.fail(FileOperation::kWrite, code::kDiskFull, 3, false, ".log");
+#ifndef _WIN32
+    SignallingFileSystem signalling(files, 2);
+    FileSystem& fs = c.stop == Stop::kSignal ? static_cast<FileSystem&>(signalling) : faulty;
+#else
+    FileSystem& fs = faulty;
+#endif
+    InterruptedQuestions interrupted;
+    const bool logged = c.args.back() != "--no-undo";
+    const Outcome o = run(fs, c.args, interrupted, logged ? test_state_directory() : "");
+    EXPECT_EQ(o.status, c.status);
+    EXPECT_EQ(o.out, c.out);
+    std::string err = "plaxel-db: " + c.err;
+    if (c.stop == Stop::kLogFull) {
+      // The log's own name, in the database's folder of the state folder.
+      const std::size_t log = o.err.find(".log cannot be written");
+      ASSERT_NE(log, std::string::npos) << o.err;
+      const std::size_t folder = o.err.find(test_state_directory());
+      ASSERT_NE(folder, std::string::npos) << o.err;
+      const std::size_t start = folder + test_state_directory().size();
+      err.replace(err.find("LOG"), 3, o.err.substr(start, log + 4 - start));
     }
-  } interrupted;
-  const Outcome ended = run(
-      files_,
-      {"county", kDir, "Boston", "Middlesex", "Massachusetts", "--level", "2", "--policy", "ask"},
-      interrupted);
-  EXPECT_EQ(ended.status, 128 + SIGINT);
-  EXPECT_EQ(ended.err, "plaxel-db: interrupted at " + path("indiv2.dat") +
-                           ", record 2; the repair stopped there: the records before it are "
-                           "repaired, the rest are not\n");
+    EXPECT_EQ(o.err, err);
+
+    if (!logged) continue;
+    const Outcome undone = run(files, {"undo", kDir});
+    EXPECT_EQ(undone.status, dry ? kToolRefused : kToolOk) << undone.out << undone.err;
+    EXPECT_EQ(files.contents(path(kIndividualFileName)), db.individuals_bytes());
+    EXPECT_EQ(files.contents(path(kNameFileName)), db.names_bytes());
+  }
 }
 
 TEST(RepairCommandLineTest, MistakesAreOneLineWithStatus2) {
