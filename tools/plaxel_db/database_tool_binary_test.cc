@@ -249,6 +249,42 @@ TEST_F(PlaxelDbProgramTest, ARepairPrintsWhatItChangesAndADryRunChangesNothing) 
   EXPECT_NE(diff.out.find("; 57 in all\n"), std::string::npos) << diff.out;
 }
 
+// A script's empty "$DB" is not the database the shell stands in; a
+// directory whose name starts with a dash is reached after "--".
+TEST_F(PlaxelDbProgramTest, AnEmptyDirectoryIsRefusedAndOneWithADashFollowsTwoDashes) {
+  if (!built("plaxel-sample")) GTEST_SKIP() << tool_path("plaxel-sample") << " is not built";
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("-db"))).status, 0);
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("copy"))).status, 0);
+  const std::string cd_db = "cd " + quoted(data_.file("-db")) + " && ";
+  const std::string cd_data = "cd " + quoted(data_.path()) + " && ";
+  auto shell = [&](const std::string& line) {
+    const std::string command = "bash -c " + quoted(line) + " >" + quoted(scratch_.file("out")) +
+                                " 2>" + quoted(scratch_.file("err")) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, scratch_.read("out"),
+                   scratch_.read("err")};
+  };
+  const std::string program = quoted(tool_path("plaxel-db"));
+  ToolRun empty = shell(cd_db + "DB=; " + program + " move \"$DB\" 3,4 USA,USA");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err,
+            "plaxel-db: the directory is an empty name; give . for the current directory (try "
+            "plaxel-db --help)\n");
+  ToolRun same = db("diff " + quoted(data_.file("copy")) + " " + quoted(data_.file("-db")));
+  EXPECT_NE(same.out.find("; 0 in all\n"), std::string::npos) << same.out;
+
+  ToolRun moved = shell(cd_data + program + " move -- -db 3,4 USA,USA");
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_NE(moved.out.find(" in all\n"), std::string::npos) << moved.out;
+  ToolRun history = shell(cd_data + program + " history -- -db");
+  EXPECT_NE(history.out.find("\tmove 3,4 USA,USA\t"), std::string::npos) << history.out;
+  ToolRun undone = shell(cd_data + program + " undo -- -db");
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  ToolRun back = db("diff " + quoted(data_.file("copy")) + " " + quoted(data_.file("-db")));
+  EXPECT_NE(back.out.find("; 0 in all\n"), std::string::npos) << back.out;
+}
+
 // --policy ask through the real program: the questions on its controlling
 // terminal (a pseudo-terminal here), one key each; without a terminal the
 // request is refused before anything is written.

@@ -6,9 +6,7 @@
 #include <iterator>
 
 #include "database/record_layout.h"
-#include "flow/request_line.h"
 #include "testing/test_random.h"
-#include "tools/plaxel_db/shell_words.h"
 
 namespace plaxel {
 namespace {
@@ -120,23 +118,19 @@ bool same_request(const RepairRequest& a, const RepairRequest& b) {
          c.state_word == d.state_word && c.county_level == d.county_level && c.policy == d.policy;
 }
 
+// The line a request is recorded in (the undo log, history) reads back, as
+// a line of apply's list, as the same request.
 TEST(RepairRequestTest, EveryRequestLineParsesBackToItsRequest) {
   constexpr int kRequests = 20000;
   RequestLineRoundTrip random(20);
   int failed = 0;
   for (int i = 0; i < kRequests; ++i) {
     const RepairRequest request = random.request();
-    const std::string line = request.kind == RepairRequest::Kind::kMove
-                                 ? move_request_line(request.from_level, request.to_level,
-                                                     request.pairs, request.exclusions)
-                                 : county_request_line(request.county);
-    std::vector<std::string> words;
-    std::string mistake = split_shell_words(line, &words);
+    const std::string line = repair_request_line(request);
     RepairRequest back;
-    if (mistake.empty() && words.empty()) mistake = "no words";
-    if (mistake.empty())
-      mistake = parse_repair_request(words[0], std::span(words).subspan(1), &back);
-    if (mistake.empty() && !same_request(request, back)) mistake = "another request";
+    bool blank = false;
+    std::string mistake = parse_repair_line(line, &back, &blank);
+    if (mistake.empty() && (blank || !same_request(request, back))) mistake = "another request";
     if (!mistake.empty() && ++failed <= 5) ADD_FAILURE() << line << ": " << mistake;
   }
   EXPECT_EQ(failed, 0) << failed << " of " << kRequests << " requests did not come back";

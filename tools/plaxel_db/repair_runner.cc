@@ -200,7 +200,7 @@ bool RepairRunner::resolve(const RepairRequest& request, const std::string& wher
       const bool too_long = pair.from_word.size() > static_cast<std::size_t>(kMaxWordLength);
       resolved->dropped +=
           "plaxel-db: " + where + shown_word(pair.from_word) + " not found in NAME2.DAT" +
-          (too_long ? " (no word of it is longer than 16 characters)" : "") + "; the pair " +
+          (too_long ? " (no stored word is longer than 16 characters)" : "") + "; the pair " +
           shown_word(pair.from_word + "," + pair.to_word) + " is dropped\n";
     }
     add_move_names(names, planned, run);

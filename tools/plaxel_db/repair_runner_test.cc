@@ -285,6 +285,147 @@ TEST_F(RepairRunnerTest, AListStopsAtARefusedLineWithTheLinesBeforeItDone) {
   for (const char* name : kFiles) EXPECT_EQ(data_.read(name), alone.read(name)) << name;
 }
 
+// UTF-16 text with its byte-order mark, as PowerShell's > writes it.
+std::string utf16(std::u16string_view text, bool big_endian) {
+  std::string bytes = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big_endian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+// A list as the editors and shells of Windows write it (line ends of two
+// characters, a byte-order mark, UTF-16) runs as the same list written on
+// Linux; what cannot be read as text is refused in one line that names the
+// encoding, with nothing done.
+TEST_F(RepairRunnerTest, AListAsWindowsWritesItRunsAsTheSameList) {
+  const std::string plain =
+      "move 3,4 \"USA,U.S.A.\" 'England,Engl\xc3\xa4nd'\n"
+      "# a comment\n"
+      "county Boston 'Suffolk Co.' Massachusetts --level 2\n";
+  const std::u16string wide =
+      u"move 3,4 \"USA,U.S.A.\" 'England,Engl\u00e4nd'\r\n"
+      u"# a comment\r\n"
+      u"county Boston 'Suffolk Co.' Massachusetts --level 2\r\n";
+  std::string crlf;
+  for (char c : plain) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  scratch_.write("plain.txt", plain);
+  const Outcome expected =
+      run(posix_, {"apply", data_.path(), scratch_.file("plain.txt"), "--dry-run"});
+  ASSERT_EQ(expected.status, kToolOk) << expected.err;
+  ASSERT_NE(expected.out.find("\"Engl\xc3\xa4nd\" (would be added)"), std::string::npos);
+  struct Case {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"line ends of two characters", crlf},
+      {"a UTF-8 mark", "\xEF\xBB\xBF" + plain},
+      {"a UTF-8 mark and line ends of two characters", "\xEF\xBB\xBF" + crlf},
+      {"UTF-16", utf16(wide, false)},
+      {"UTF-16, big endian", utf16(wide, true)},
+      {"no line end at the end", crlf.substr(0, crlf.size() - 2)},
+  };
+  const DirectoryState before = aged(data_);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    scratch_.write("list.txt", c.bytes);
+    const Outcome o = run(posix_, {"apply", data_.path(), scratch_.file("list.txt"), "--dry-run"});
+    EXPECT_EQ(o.status, kToolOk) << o.err;
+    EXPECT_EQ(o.out, expected.out);
+    EXPECT_EQ(o.err, expected.err);
+  }
+
+  const std::string list = scratch_.file("list.txt");
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string mistake;
+  } refused[] = {
+      {"UTF-32", std::string("\xFF\xFE\0\0m\0\0\0", 8), "UTF-32 text; save it as UTF-8"},
+      {"UTF-16 without its mark", utf16(wide, false).substr(2),
+       "holds NUL bytes, as UTF-16 text without its byte-order mark does; save it as UTF-8"},
+      {"UTF-16 cut short", utf16(wide, false) + "m",
+       "UTF-16 text cut short (an odd number of bytes); save it as UTF-8"},
+      {"a lone surrogate", utf16(u"move 3,4 A,\xD800", false),
+       "UTF-16 text with a lone surrogate at offset 24; save it as UTF-8"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.name);
+    scratch_.write("list.txt", r.bytes);
+    const Outcome o = run(posix_, {"apply", data_.path(), list});
+    EXPECT_EQ(o.status, kToolError);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "plaxel-db: " + list + ": " + r.mistake + "; nothing has been done\n");
+  }
+  EXPECT_TRUE(state_of(data_) == before);
+}
+
+// Every line is checked before the first runs: a --policy ask line without
+// a terminal to ask on too, so that no line before it is written.
+TEST_F(RepairRunnerTest, AListIsCheckedForATerminalBeforeAnyLineRuns) {
+  scratch_.write("repairs.txt",
+                 "move 3,4 USA,USA\n"
+                 "county Boston Suffolk Massachusetts --level 2 --policy ask\n"
+                 "move 2,2 Berkshsire,Berkshire\n"
+                 "county Windsor Berkshire England --level 3 --policy ask\n");
+  const std::string list = scratch_.file("repairs.txt");
+  const DirectoryState before = aged(data_);
+  for (bool dry : {false, true}) {
+    ScriptedQuestions none;
+    none.refuse("no terminal here");
+    std::vector<std::string> args = {"apply", data_.path(), list};
+    if (dry) args.push_back("--dry-run");
+    const Outcome o = run(posix_, args, none);
+    EXPECT_EQ(o.status, kToolError);
+    EXPECT_EQ(o.out, "");
+    EXPECT_EQ(o.err, "plaxel-db: " + list +
+                         ":2: --policy ask needs a terminal to ask on: no terminal here\n"
+                         "plaxel-db: " +
+                         list +
+                         ":4: --policy ask needs a terminal to ask on: no terminal here\n"
+                         "plaxel-db: " +
+                         list + ": nothing has been done\n");
+    EXPECT_TRUE(state_of(data_) == before);
+  }
+}
+
+// A dry run of a list that stops says that nothing was written; a real one
+// stopped at its first line, that nothing was done.
+TEST_F(RepairRunnerTest, AListThatStopsSaysWhatWasDone) {
+  const std::string refused =
+      ":1: \"Bostn\" not found: both City and State must already exist in name file before a "
+      "County name can be inserted; nothing has been changed\n";
+  scratch_.write("first.txt",
+                 "county Bostn Suffolk Massachusetts --level 2\n"
+                 "move 3,4 USA,USA\n");
+  scratch_.write("third.txt",
+                 "move 3,4 USA,USA\n"
+                 "move 2,2 Berkshsire,Berkshire\n"
+                 "county Bostn Suffolk Massachusetts --level 2\n");
+  const std::string first = scratch_.file("first.txt"), third = scratch_.file("third.txt");
+  const DirectoryState before = aged(data_);
+  const Outcome dry = run(posix_, {"apply", data_.path(), third, "--dry-run"});
+  EXPECT_EQ(dry.status, kToolRefused);
+  EXPECT_NE(dry.out.find("line 2: move 2,2 Berkshsire,Berkshire\n"), std::string::npos);
+  EXPECT_TRUE(dry.err.ends_with("plaxel-db: " + third +
+                                ": the dry run stopped at line 3, as the repair would; nothing "
+                                "has been written\n"))
+      << dry.err;
+  for (bool is_dry : {true, false}) {
+    std::vector<std::string> args = {"apply", data_.path(), first};
+    if (is_dry) args.push_back("--dry-run");
+    const Outcome o = run(posix_, args);
+    EXPECT_EQ(o.status, kToolRefused);
+    EXPECT_EQ(o.out, "line 1: county Bostn Suffolk Massachusetts --level 2\n");
+    EXPECT_EQ(o.err, "plaxel-db: " + first + refused + "plaxel-db: " + first +
+                         (is_dry ? ": the dry run stopped at line 1, as the repair would; nothing "
+                                   "has been written\n"
+                                 : ": nothing has been done\n"));
+  }
+  EXPECT_TRUE(state_of(data_) == before);
+}
+
 // A database another program holds is refused, for a dry run too, before
 // anything is read or written.
 TEST_F(RepairRunnerTest, ADatabaseInUseIsRefused) {
@@ -490,6 +631,15 @@ TEST_F(RefusalTest, WordsToMoveThatAreMissingAreReportedAndTheirPairsDropped) {
   const Outcome none = run(files_, {"move", kDir, "1,4", "Bostn,Boston"});
   EXPECT_EQ(none.status, kToolOk);
   EXPECT_NE(none.out.find("; 0 in all\n"), std::string::npos);
+  // A word longer than any stored one is told so; one of 16 is not.
+  const Outcome long_words =
+      run(files_, {"move", kDir, "1,4", "Massachusetts Bay,MA", "Massachusetts Ba,MA"});
+  EXPECT_EQ(long_words.status, kToolOk);
+  EXPECT_EQ(long_words.err,
+            "plaxel-db: \"Massachusetts Bay\" not found in NAME2.DAT (no stored word is longer "
+            "than 16 characters); the pair \"Massachusetts Bay,MA\" is dropped\n"
+            "plaxel-db: \"Massachusetts Ba\" not found in NAME2.DAT; the pair \"Massachusetts "
+            "Ba,MA\" is dropped\n");
 }
 
 #ifndef _WIN32
@@ -647,6 +797,72 @@ TEST_F(RefusalTest, ARepairStoppedInItsPassSaysWhatItDidAndHowToTakeItBack) {
   }
 }
 
+// A directory whose name starts with a dash, given after "--" with the
+// options before it, for every command; and a word that starts with a dash,
+// after "--" on the command line and in the line that history shows, which
+// apply reads back as the same request.
+TEST_F(RefusalTest, DashesBeforeTheDirectoryEndTheOptionsOfEveryCommand) {
+  MemoryFileSystem files;
+  const char* dir = "-PAF";
+  DatabaseFixture db = small();
+  files.set_contents("-PAF\\INDIV2.DAT", db.individuals_bytes());
+  files.set_contents("-PAF\\MARR2.DAT", db.marriages_bytes());
+  files.set_contents("-PAF\\NAME2.DAT", db.names_bytes());
+  ScopedTempDir lists;
+  lists.write("list.txt", "move --exclude BURI -- 1,1 Boston,Boston\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    const char* out;  // what the output starts with
+  } cases[] = {
+      {{"places", "--", dir}, kToolOk, "I\t1\tBIRT\tBoston\t\tMassachusetts"},
+      {{"places", "--all", "--", dir}, kToolOk, "I\t1\tBIRT\tBoston"},
+      {{"check", "--", dir}, kToolOk, "sound: "},
+      {{"words", "--used", "--", dir}, kToolOk, "1\tBoston"},
+      {{"diff", "--", dir, dir}, kToolOk, "Words changed in NAME2.DAT: 0"},
+      {{"history", "--", dir}, kToolOk, "No repairs are recorded for -PAF."},
+      {{"undo", "--", dir}, kToolRefused, ""},
+      {{"move", "--dry-run", "--", dir, "1,1", "Boston,Boston"}, kToolOk, "Words that would be"},
+      {{"county", "--level", "2", "--dry-run", "--", dir, "Boston", "Suffolk", "Massachusetts"},
+       kToolOk,
+       "I 1 BIRT"},
+      {{"apply", "--dry-run", "--", dir, lists.file("list.txt")}, kToolOk, "line 1: move"},
+      // Without "--" the name is an option.
+      {{"places", dir}, kToolError, ""},
+      {{"move", dir, "1,1", "Boston,Boston"}, kToolError, ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = run(files, c.args);
+    EXPECT_EQ(o.status, c.status) << c.args[0] << ": " << o.err;
+    EXPECT_EQ(o.out.rfind(c.out, 0), 0u) << c.args[0] << ": " << o.out;
+  }
+  EXPECT_EQ(files.contents("-PAF\\INDIV2.DAT"), db.individuals_bytes());
+
+  // The word "-Boston" moved after "--"; history shows the request so that
+  // it reads back, and apply of that line does what the move did.
+  ASSERT_EQ(run(files, {"move", "--", dir, "1,1", "Boston,-Boston"}).status, kToolOk);
+  const Outcome moved = run(files, {"move", "--", dir, "1,4", "-Boston,-Boston"});
+  ASSERT_EQ(moved.status, kToolOk) << moved.err;
+  EXPECT_NE(moved.out.find("; 3 in all\n"), std::string::npos) << moved.out;
+  const Outcome history = run(files, {"history", "--", dir});
+  std::vector<std::string> fields;
+  for (std::size_t start = 0, tab; start <= history.out.size(); start = tab + 1) {
+    tab = history.out.find_first_of("\t\n", start);
+    if (tab == std::string::npos) break;
+    fields.push_back(history.out.substr(start, tab - start));
+  }
+  ASSERT_GE(fields.size(), 4u) << history.out;
+  EXPECT_EQ(fields[3], "move -- 1,4 -Boston,-Boston");
+  const std::string moved_bytes = files.contents("-PAF\\INDIV2.DAT");
+  ASSERT_EQ(run(files, {"undo", "--", dir}).status, kToolOk);
+  EXPECT_NE(files.contents("-PAF\\INDIV2.DAT"), moved_bytes);
+  lists.write("history.txt", fields[3] + "\n");
+  const Outcome again = run(files, {"apply", "--", dir, lists.file("history.txt")});
+  ASSERT_EQ(again.status, kToolOk) << again.err;
+  EXPECT_EQ(again.out, "line 1: " + fields[3] + "\n" + moved.out);
+  EXPECT_EQ(files.contents("-PAF\\INDIV2.DAT"), moved_bytes);
+}
+
 TEST(RepairCommandLineTest, MistakesAreOneLineWithStatus2) {
   struct Case {
     std::vector<std::string> args;
@@ -659,6 +875,13 @@ TEST(RepairCommandLineTest, MistakesAreOneLineWithStatus2) {
       {{"county", "d", "a", "b", "c"}, "county takes CITY COUNTY STATE and --level 2 or 3"},
       {{"apply", "d"}, "apply takes a directory and a file"},
       {{"apply", "d", "f", "g"}, "apply takes a directory and a file"},
+      {{"apply", "d", "f", "--exclude", "BURI"}, "unknown option --exclude for apply"},
+      {{"apply", "--", "d", "f", "--dry-run"}, "apply takes a directory and a file"},
+      {{"move", "d", "3,4 ", "A,B"},
+       "levels \"3,4 \": give FROM,TO as two digits from 1 to 4 and a comma, nothing else, as 3,4"},
+      {{"move", "d", "--", "3,4", "A,B", "--exclude", "BURI"},
+       "pair \"--exclude\" has no comma: give \"word to move,word to enter\""},
+      {{"move", "--exclude", "BURI"}, "move takes the directory first"},
       {{"words"}, "words takes one directory"},
       {{"words", "--all", "d"}, "--all belongs to places only"},
       {{"places", "--used", "d"}, "--used belongs to words only"},

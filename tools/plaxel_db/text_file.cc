@@ -35,7 +35,7 @@ std::string utf16_to_utf8(std::string_view units, bool big_endian, const char* n
       }
     }
     if (cp >= 0xD800 && cp <= 0xDFFF)
-      return std::string(name) + " text with a lone surrogate at byte " + std::to_string(i + 2) +
+      return std::string(name) + " text with a lone surrogate at offset " + std::to_string(i + 2) +
              kSaveAsUtf8;
     append_utf8(cp, text);
   }
@@ -58,7 +58,7 @@ std::string decode_text_file(std::string_view bytes, std::string* text) {
   } else {
     text->assign(bytes);
     if (text->find('\0') != std::string::npos)
-      return std::string("holds zero bytes, as UTF-16 text without its byte-order mark does") +
+      return std::string("holds NUL bytes, as UTF-16 text without its byte-order mark does") +
              kSaveAsUtf8;
   }
   if (mistake.empty() && text->find('\0') != std::string::npos) mistake = "holds a NUL character";

@@ -15,7 +15,7 @@ namespace plaxel {
 // words are checked where they are used). Line ends are left as they are.
 // Returns the empty text, or what is wrong with the whole file, naming its
 // encoding: UTF-16 that is cut short or holds a lone surrogate, UTF-32, or
-// zero bytes (UTF-16 without its mark, most likely).
+// NUL bytes (UTF-16 without its mark, most likely).
 std::string decode_text_file(std::string_view bytes, std::string* text);
 
 }  // namespace plaxel
