@@ -47,7 +47,10 @@ const char kHelp[] =
     "places, check, diff, words and history open the files for reading only\n"
     "and write nothing. A database that another program holds for writing, as plaxel\n"
     "does while it repairs one, is not read: the command says so and ends\n"
-    "with status 2.\n"
+    "with status 2. So does a DIR that is empty, not there or not a directory.\n"
+    "Options may stand anywhere after the command's name; \"--\" ends them, so\n"
+    "that a directory or a word after it may start with a dash:\n"
+    "  plaxel-db move --dry-run -- -old-copy 3,4 -USA,USA\n"
     "\n"
     "  places   every place of every individual event and marriage, one line\n"
     "           each, separated by tabs: I or M, the RIN or MRIN, the event\n"
@@ -108,15 +111,16 @@ const char kHelp[] =
     "the repair is refused, unless --no-undo lets it run without one. Copy\n"
     "the database first all the same.\n"
     "\n"
-    "  move     moves words from level FROM to level TO (1 to 4; the same\n"
-    "           level twice renames where the word stands). Each PAIR is one\n"
-    "           argument \"word to move,word to enter\", split at its first\n"
-    "           comma; the word to enter is cut to 16 characters, blanks are\n"
-    "           kept. Words to move that are not in NAME2.DAT are reported and\n"
-    "           their pairs dropped; words to enter are added when missing. Any\n"
-    "           number of pairs: they run ten at a time, in order, as in the\n"
-    "           dialogue. --exclude leaves events alone: a comma list of BIRT,\n"
-    "           CHR, DEAT and BURI.\n"
+    "  move     moves words from level FROM to level TO, written as two digits\n"
+    "           from 1 to 4 and a comma, as 3,4 (the same level twice renames\n"
+    "           where the word stands). Each PAIR is one argument \"word to\n"
+    "           move,word to enter\", split at its first comma; the word to\n"
+    "           enter is cut to 16 characters, blanks are kept. Words to move\n"
+    "           that are not in NAME2.DAT (none is longer than 16 characters)\n"
+    "           are reported and their pairs dropped; words to enter are added\n"
+    "           when missing. Any number of pairs: they run ten at a time, in\n"
+    "           order, as in the dialogue. --exclude leaves events alone: a\n"
+    "           comma list of BIRT, CHR, DEAT and BURI.\n"
     "             plaxel-db move sample 3,4 USA,USA --dry-run\n"
     "             plaxel-db move sample 2,2 Berkshsire,Berkshire --exclude BURI\n"
     "  county   puts COUNTY into the places whose levels around it hold CITY\n"
@@ -130,9 +134,12 @@ const char kHelp[] =
     "  apply    runs the repairs of FILE, one per line, written as after DIR in\n"
     "           move and county, split into words as the shell splits them\n"
     "           (double and single quotes, backslash; no expansions). Blank\n"
-    "           lines and lines starting with # are skipped. Every line is\n"
-    "           checked before anything is written; then the lines run in\n"
-    "           order, and a line that is refused stops the list there.\n"
+    "           lines and lines starting with # are skipped. FILE is UTF-8,\n"
+    "           with or without its byte-order mark, or UTF-16 with its mark;\n"
+    "           lines may end in CR LF. Every line is checked before anything\n"
+    "           is written, one of --policy ask also for a terminal to ask on;\n"
+    "           then the lines run in order, and a line that is refused stops\n"
+    "           the list there.\n"
     "             # repairs.txt\n"
     "             move 3,4 USA,USA \"United States,USA\"\n"
     "             county Boston Suffolk Massachusetts --level 2 --policy ask\n"
@@ -144,13 +151,17 @@ const char kHelp[] =
     "would refuse (a missing city or state, a damaged or full name file), one\n"
     "whose word to enter or county is empty or blank, and one whose new words\n"
     "would take name numbers that places already hold (see check).\n"
+    "A repair stopped in its pass, by a failure, Ctrl+C or a termination\n"
+    "signal, still prints the places it changed until then, says where it\n"
+    "stopped, and names plaxel-db undo DIR, which takes it back.\n"
     "\n"
     "Every repair, of plaxel as of plaxel-db, is recorded so that it can be\n"
     "taken back, in $PLAXEL_STATE_DIR, or else $XDG_STATE_HOME/plaxel, or else\n"
     "~/.local/state/plaxel: a folder per database, never the database's own.\n"
     "\n"
     "  history  the repairs recorded for the database, newest first, one line\n"
-    "           each, separated by tabs: number, time, program, the request,\n"
+    "           each, separated by tabs: number, time, program, the request\n"
+    "           (\"--\" before its words where one starts with a dash),\n"
     "           records changed per file, words added, and complete,\n"
     "           interrupted or undone.\n"
     "             plaxel-db history sample\n"
@@ -167,11 +178,11 @@ const char kHelp[] =
     "changed since), or a repair was refused while running (the reason\n"
     "on standard error; nothing of that request was written, earlier lines of\n"
     "a list stay done); 2 before any write: the command line or a line of the\n"
-    "list is wrong, a file cannot be read or written, the database is in use,\n"
-    "no undo record can be kept (without --no-undo), or the output could not\n"
-    "be written. A failure in the middle of a pass\n"
-    "says where it stopped (status 2);\n"
-    "an interrupted county query ends with 128 + the signal's number.\n";
+    "list is wrong, DIR is not a directory, a file cannot be read or written,\n"
+    "the database is in use, no undo record can be kept (without --no-undo);\n"
+    "or the output could not be written, or a failure stopped a pass (the\n"
+    "message says where); a repair stopped by Ctrl+C or a signal ends with\n"
+    "128 + the signal's number.\n";
 
 // What went wrong, for the file that `statement` was reading in `directory`.
 std::string describe(const Failure& failure, const std::string& directory) {
@@ -192,7 +203,7 @@ std::string describe(const Failure& failure, const std::string& directory) {
   std::string path = database_file_path(directory, file);
   switch (failure.code()) {
     case code::kPathNotFound:
-      return directory + ": no such directory";
+      return directory_in_messages(directory) + ": no such directory";
     case code::kFileNotFound:
       return path + ": no such file, or not a regular file";
     case code::kPermissionDenied:
@@ -319,7 +330,8 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
     }
   }
   if (is_repair(command.name) || command.name == "apply") {
-    if (args[0] != command.name) return command.name + " takes its options after the directory";
+    if (args[0] != command.name)
+      return command.name + " takes its options after the word " + command.name;
     if (std::string mistake = parse_repair_command(rest, command); !mistake.empty()) return mistake;
     return empty_directory(command);
   }

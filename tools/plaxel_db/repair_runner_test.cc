@@ -870,7 +870,7 @@ TEST(RepairCommandLineTest, MistakesAreOneLineWithStatus2) {
   } cases[] = {
       {{"move"}, "move takes the directory first"},
       {{"move", "--dry-run"}, "move takes the directory first"},
-      {{"--dry-run", "move", "d", "3,4", "A,B"}, "move takes its options after the directory"},
+      {{"--dry-run", "move", "d", "3,4", "A,B"}, "move takes its options after the word move"},
       {{"move", "d", "3,4"}, "move takes the levels FROM,TO and at least one pair"},
       {{"county", "d", "a", "b", "c"}, "county takes CITY COUNTY STATE and --level 2 or 3"},
       {{"apply", "d"}, "apply takes a directory and a file"},
