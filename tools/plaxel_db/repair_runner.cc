@@ -311,7 +311,6 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   // always does.
   ends_.emplace();
   writing_ = true;
-  stop_if_asked();
   carry_out(request, question.get(), &added_);
   carried_out_ = true;
   // On the disk before the summary says the repair is done.

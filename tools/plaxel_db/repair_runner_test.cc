@@ -674,6 +674,27 @@ class SignallingFileSystem : public ForwardingFileSystem {
 };
 #endif
 
+#ifndef _WIN32
+// A signal that comes while the pass works is not kept waiting behind the
+// county query: no question is asked after it.
+TEST_F(RefusalTest, NoQuestionIsAskedAfterASignal) {
+  DatabaseFixture db = small();
+  db.add_individual({1, 3, 2, 0});
+  write(db);
+  ScriptedQuestions questions({true, true});
+  SignallingFileSystem signalling(files_, 1);  // after record 2, RIN 1
+  const Outcome o = run(
+      signalling,
+      {"county", kDir, "Boston", "Middlesex", "Massachusetts", "--level", "2", "--policy", "ask"},
+      questions);
+  EXPECT_EQ(o.status, 128 + SIGTERM);
+  EXPECT_EQ(questions.answers.size(), 1u);  // RIN 1's CHR; not RIN 2's BIRT
+  EXPECT_NE(o.err.find("interrupted at " + path(kIndividualFileName) + ", record 3;"),
+            std::string::npos)
+      << o.err;
+}
+#endif
+
 // A question that is answered with Ctrl+C.
 class InterruptedQuestions : public QuestionSource {
  public:
