@@ -85,7 +85,7 @@ RepairRunner::RepairRunner(FileSystem& fs, std::string directory, bool dry_run,
       err_(err),
       logging_(std::move(logging)),
       db_(dry_ ? *dry_ : fs) {
-  db_.file1.set_listener(&end_check_);
+  db_.file1.set_listener(&recorder_);
 }
 
 void RepairRunner::EndCheck::before_write(const RecordFile& file, long record,
@@ -93,7 +93,7 @@ void RepairRunner::EndCheck::before_write(const RecordFile& file, long record,
                                           std::span<const std::uint8_t> after,
                                           std::uint64_t old_length) {
   runner_.stop_if_asked();
-  runner_.recorder_.before_write(file, record, before, after, old_length);
+  next->before_write(file, record, before, after, old_length);
 }
 
 void RepairRunner::stop_if_asked() const {
@@ -310,9 +310,12 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   // told; before it, and once the log is whole, it ends the program as it
   // always does.
   ends_.emplace();
+  end_check_.next = db_.file1.listener();  // the log's, or the recorder
+  db_.file1.set_listener(&end_check_);
   writing_ = true;
   carry_out(request, question.get(), &added_);
   carried_out_ = true;
+  db_.file1.set_listener(end_check_.next);
   // On the disk before the summary says the repair is done.
   if (log_) log_->complete();
   ends_.reset();

@@ -123,13 +123,15 @@ class RepairRunner {
 
  private:
   struct Resolved;
-  // Hears every record write of the passes, before the report's recorder:
-  // a signal caught stops the pass there, before the write.
+  // Hears every record write of the passes first, before the undo log and
+  // the report's recorder (`next`): a signal caught stops the pass there,
+  // before anything of the write is logged or made.
   class EndCheck : public WriteListener {
    public:
     explicit EndCheck(RepairRunner& runner) : runner_(runner) {}
     void before_write(const RecordFile& file, long record, std::span<const std::uint8_t> before,
                       std::span<const std::uint8_t> after, std::uint64_t old_length) override;
+    WriteListener* next = nullptr;
 
    private:
     RepairRunner& runner_;
