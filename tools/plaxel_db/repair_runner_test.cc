@@ -811,6 +811,10 @@ TEST_F(RefusalTest, ARepairStoppedInItsPassSaysWhatItDidAndHowToTakeItBack) {
     EXPECT_EQ(o.err, err);
 
     if (!logged) continue;
+    // A signal stops the pass before the log hears the next record.
+    if (c.stop == Stop::kSignal) {
+      EXPECT_NE(run(files, {"history", kDir}).out.find("\tINDIV2.DAT 2\t"), std::string::npos);
+    }
     const Outcome undone = run(files, {"undo", kDir});
     EXPECT_EQ(undone.status, dry ? kToolRefused : kToolOk) << undone.out << undone.err;
     EXPECT_EQ(files.contents(path(kIndividualFileName)), db.individuals_bytes());
