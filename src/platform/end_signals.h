@@ -7,7 +7,8 @@
 // they are the console's control events (Ctrl+C, Ctrl+Break, the window
 // closed, logoff, shutdown), told as the signal numbers of
 // signal_for_control_event (win32_console.h), Ctrl+C as SIGINT; the system
-// ends the program soon after the last three all the same.
+// ends the program soon after the last three all the same. One lives at a
+// time.
 #ifndef PLAXEL_PLATFORM_END_SIGNALS_H_
 #define PLAXEL_PLATFORM_END_SIGNALS_H_
 
