@@ -47,6 +47,11 @@ class MemoryFile : public File {
 
 }  // namespace
 
+std::string MemoryFileSystem::last_name(const std::string& path) {
+  const std::size_t separator = path.find_last_of("/\\");
+  return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 std::string MemoryFileSystem::key_of(const std::string& path) {
   std::string key;
   for (char c : path) {
@@ -91,6 +96,7 @@ void MemoryFileSystem::set_contents(const std::string& path, std::string bytes) 
     *file = std::move(bytes);  // files open on it see the new bytes
   } else {
     file = std::make_shared<std::string>(std::move(bytes));
+    names_[key_of(path)] = last_name(path);
   }
 }
 
@@ -113,6 +119,7 @@ int MemoryFileSystem::open(const std::string& path, OpenMode mode, std::unique_p
   if (it == files_.end()) {
     if (!writing) return code::kFileNotFound;
     it = files_.emplace(key, std::make_shared<std::string>()).first;
+    names_[key] = last_name(path);
   }
   *file = std::make_unique<MemoryFile>(it->second);
   return 0;
@@ -123,6 +130,8 @@ int MemoryFileSystem::create_directories(const std::string&) { return 0; }
 int MemoryFileSystem::canonical_path(const std::string& path, std::string* canonical) {
   std::string key = key_of(path);
   if (key.size() > 1 && key.back() == '/') key.pop_back();
+  if (auto it = names_.find(key); it != names_.end())
+    key.replace(key.size() - it->second.size(), it->second.size(), it->second);
   *canonical = key;
   return 0;
 }

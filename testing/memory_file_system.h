@@ -3,7 +3,8 @@
 //
 // Paths name files only: every directory exists, so create_directories has
 // nothing to do and the canonical path of any path is its key (separators
-// as slashes, runs as one, no trailing one, letters folded). A backslash and
+// as slashes, runs as one, no trailing one, letters folded), but for a file
+// the last name as the file was first made, as a directory holds it. A backslash and
 // a slash separate components alike, runs of separators count as one, and letter
 // case does not matter as fold_case (platform/name_case.h) has it, so
 // "C:\PAF\indiv2.dat" and "c:/paf/INDIV2.DAT" are the same file. Opening
@@ -58,11 +59,13 @@ class MemoryFileSystem : public FileSystem {
 
  private:
   static std::string key_of(const std::string& path);
+  static std::string last_name(const std::string& path);
 
   Access access_of(const std::string& key) const;
 
   std::map<std::string, std::shared_ptr<std::string>> files_;
-  std::map<std::string, Access> access_;  // paths given an access other than kReadWrite
+  std::map<std::string, Access> access_;      // paths given an access other than kReadWrite
+  std::map<std::string, std::string> names_;  // of each file, its own name as first made
 };
 
 }  // namespace plaxel

@@ -60,12 +60,9 @@ TEST(MemoryFileSystemTest, AnAccessMakesOpensAndChecksFailAsTheDiskWould) {
     bool there;
     int read_only, read_shared, read_write, check;
   } cases[] = {
-      {Access::kReadWrite, true, 0, 0, 0, 0},
-      {Access::kReadWrite, false, k53, k53, 0, 0},
-      {Access::kReadOnly, true, 0, 0, k75, k75},
-      {Access::kReadOnly, false, k53, k53, k75, k75},
-      {Access::kNotAFile, true, k53, k53, k53, k53},
-      {Access::kNotAFile, false, k53, k53, k53, k53},
+      {Access::kReadWrite, true, 0, 0, 0, 0},        {Access::kReadWrite, false, k53, k53, 0, 0},
+      {Access::kReadOnly, true, 0, 0, k75, k75},     {Access::kReadOnly, false, k53, k53, k75, k75},
+      {Access::kNotAFile, true, k53, k53, k53, k53}, {Access::kNotAFile, false, k53, k53, k53, k53},
   };
   for (const Case& c : cases) {
     MemoryFileSystem fs;
@@ -74,13 +71,11 @@ TEST(MemoryFileSystemTest, AnAccessMakesOpensAndChecksFailAsTheDiskWould) {
     const std::string what = std::to_string(static_cast<int>(c.access)) + (c.there ? " there" : "");
     std::unique_ptr<File> file;
     EXPECT_EQ(fs.open("C:\\PAF\\MARR2.DAT", OpenMode::kReadOnly, &file), c.read_only) << what;
-    EXPECT_EQ(fs.open("C:\\PAF\\MARR2.DAT", OpenMode::kReadShared, &file), c.read_shared)
-        << what;
+    EXPECT_EQ(fs.open("C:\\PAF\\MARR2.DAT", OpenMode::kReadShared, &file), c.read_shared) << what;
     file.reset();
     EXPECT_EQ(fs.check_writable("C:\\PAF\\MARR2.DAT"), c.check) << what;
     EXPECT_EQ(fs.exists("C:\\PAF\\MARR2.DAT"), c.there) << what << ": the check created it";
-    EXPECT_EQ(fs.open("C:\\PAF\\MARR2.DAT", OpenMode::kReadWrite, &file), c.read_write)
-        << what;
+    EXPECT_EQ(fs.open("C:\\PAF\\MARR2.DAT", OpenMode::kReadWrite, &file), c.read_write) << what;
     EXPECT_EQ(file != nullptr, c.read_write == 0) << what;
     // Other paths keep the access every path has at first.
     EXPECT_EQ(fs.check_writable("C:\\PAF\\NAME2.DAT"), 0) << what;
@@ -123,6 +118,14 @@ TEST(MemoryFileSystemTest, EveryDirectoryExistsAndAPathIsItsOwnCanonicalForm) {
   ASSERT_EQ(fs.canonical_path("C:/PAF", &two), 0);
   EXPECT_EQ(one, "c:/paf");
   EXPECT_EQ(two, one);
+  // A file's own name stays as it was made, whichever case reaches it.
+  fs.set_contents("C:\\PAF\\INDIV2.DAT", "");
+  std::unique_ptr<File> made;
+  ASSERT_EQ(fs.open("c:/paf/Marr2.Dat", OpenMode::kReadWrite, &made), 0);
+  ASSERT_EQ(fs.canonical_path("c:\\Paf\\indiv2.dat", &one), 0);
+  EXPECT_EQ(one, "c:/paf/INDIV2.DAT");
+  ASSERT_EQ(fs.canonical_path("C:\\PAF\\MARR2.DAT", &two), 0);
+  EXPECT_EQ(two, "c:/paf/Marr2.Dat");
 }
 
 TEST(MemoryFileSystemTest, OpenFilesShareTheirBytesWithEachOtherAndWithSetContents) {

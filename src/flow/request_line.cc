@@ -1,5 +1,7 @@
 #include "flow/request_line.h"
 
+#include <vector>
+
 #include "platform/cp437.h"
 
 namespace plaxel {
@@ -9,6 +11,29 @@ namespace {
 bool plain(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
          std::string_view(",.-_+/:@%").find(c) != std::string_view::npos;
+}
+
+// A word that plaxel-db would read as an option: a dash and more.
+bool like_an_option(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
+
+// The command, its operands (UTF-8, not yet quoted) and its options (words
+// that need no quotes): the options after the operands, as they are usually
+// typed; but before them, and "--" between, where an operand would be read
+// as an option.
+std::string joined(std::string_view command, const std::vector<std::string>& operands,
+                   const std::vector<std::string>& options) {
+  bool dashed = false;
+  for (const std::string& word : operands) dashed = dashed || like_an_option(word);
+  std::string line(command);
+  if (dashed) {
+    for (const std::string& option : options) line += " " + option;
+    line += " --";
+  }
+  for (const std::string& word : operands) line += " " + quoted_word(word);
+  if (!dashed) {
+    for (const std::string& option : options) line += " " + option;
+  }
+  return line;
 }
 
 }  // namespace
@@ -35,9 +60,9 @@ std::string move_request_line(const MoveRequest& request) {
 
 std::string move_request_line(int from_level, int to_level, std::span<const MovePair> pairs,
                               const EventExclusions& exclusions) {
-  std::string line = "move " + std::to_string(from_level) + "," + std::to_string(to_level);
+  std::vector<std::string> operands = {std::to_string(from_level) + "," + std::to_string(to_level)};
   for (const MovePair& pair : pairs)
-    line += " " + quoted_word(cp437_to_utf8(pair.from_word + "," + pair.to_word));
+    operands.push_back(cp437_to_utf8(pair.from_word + "," + pair.to_word));
   const EventExclusions& ex = exclusions;
   std::string events;
   for (auto [excluded, name] : {std::pair{ex.birth, "BIRT"}, std::pair{ex.christening, "CHR"},
@@ -46,18 +71,19 @@ std::string move_request_line(int from_level, int to_level, std::span<const Move
     if (!events.empty()) events += ",";
     events += name;
   }
-  if (!events.empty()) line += " --exclude " + events;
-  return line;
+  std::vector<std::string> options;
+  if (!events.empty()) options = {"--exclude", events};
+  return joined("move", operands, options);
 }
 
 std::string county_request_line(const CountyRequest& request) {
   const char* policy = request.policy == OverwritePolicy::kBypass      ? "bypass"
                        : request.policy == OverwritePolicy::kOverwrite ? "overwrite"
                                                                        : "ask";
-  return "county " + quoted_word(cp437_to_utf8(request.city_word)) + " " +
-         quoted_word(cp437_to_utf8(request.county_word)) + " " +
-         quoted_word(cp437_to_utf8(request.state_word)) + " --level " +
-         std::to_string(request.county_level) + " --policy " + policy;
+  return joined("county",
+                {cp437_to_utf8(request.city_word), cp437_to_utf8(request.county_word),
+                 cp437_to_utf8(request.state_word)},
+                {"--level", std::to_string(request.county_level), "--policy", policy});
 }
 
 }  // namespace plaxel

@@ -8,7 +8,11 @@
 // Words are turned from code page 437 into UTF-8. A word that is empty or
 // holds anything but letters, digits and , . - _ + / : @ % is put in double
 // quotes, with a backslash before each " \ $ and ` inside, as the POSIX
-// shell reads it.
+// shell reads it. Where a word starts with a dash and would be read as an
+// option, the options come first and "--" stands before the words:
+//
+//   move --exclude BURI -- 3,4 -USA,USA
+//   county --level 2 --policy ask -- -Boston Suffolk Massachusetts
 #ifndef PLAXEL_FLOW_REQUEST_LINE_H_
 #define PLAXEL_FLOW_REQUEST_LINE_H_
 

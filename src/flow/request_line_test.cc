@@ -42,6 +42,36 @@ TEST(RequestLineTest, ACountyShowsItsWordsLevelAndPolicy) {
   }
 }
 
+// A word that starts with a dash would read as an option: the options go
+// first and "--" before the words, and only then.
+TEST(RequestLineTest, WordsThatStartWithADashComeAfterTwoDashes) {
+  MoveRequest move;
+  move.from_level = 3;
+  move.to_level = 4;
+  move.pairs[0] = {"USA", "USA"};
+  move.pairs[1] = {"-US", "-US-"};
+  move.pair_count = 2;
+  EXPECT_EQ(move_request_line(move), "move -- 3,4 USA,USA -US,-US-");
+  move.exclusions.christening = true;
+  EXPECT_EQ(move_request_line(move), "move --exclude CHR -- 3,4 USA,USA -US,-US-");
+  move.pairs[1] = {"US", "-US-"};  // the dash inside the word
+  EXPECT_EQ(move_request_line(move), "move 3,4 USA,USA US,-US- --exclude CHR");
+  move.pairs[1] = {"", "-"};  // ",-"
+  EXPECT_EQ(move_request_line(move), "move 3,4 USA,USA ,- --exclude CHR");
+
+  CountyRequest county;
+  county.city_word = "Boston";
+  county.county_word = "-";  // a dash alone is a word
+  county.state_word = "--level";
+  county.county_level = 2;
+  county.policy = OverwritePolicy::kQuery;
+  EXPECT_EQ(county_request_line(county), "county --level 2 --policy ask -- Boston - --level");
+  county.state_word = "MA";
+  EXPECT_EQ(county_request_line(county), "county Boston - MA --level 2 --policy ask");
+  county.city_word = "-New York";
+  EXPECT_EQ(county_request_line(county), "county --level 2 --policy ask -- \"-New York\" - MA");
+}
+
 TEST(RequestLineTest, WordsAreQuotedAsTheShellReadsThem) {
   const struct {
     const char* word;

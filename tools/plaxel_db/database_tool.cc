@@ -1,8 +1,11 @@
 #include "tools/plaxel_db/database_tool.h"
 
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <span>
 
+#include "database/database.h"
 #include "database/database_check.h"
 #include "database/database_diff.h"
 #include "database/database_snapshot.h"
@@ -15,6 +18,7 @@
 #include "tools/plaxel_db/repair_request.h"
 #include "tools/plaxel_db/repair_runner.h"
 #include "tools/plaxel_db/shell_words.h"
+#include "tools/plaxel_db/text_file.h"
 #include "undo/repair_history.h"
 #include "undo/repair_undo.h"
 
@@ -46,7 +50,10 @@ const char kHelp[] =
     "places, check, diff, words and history open the files for reading only\n"
     "and write nothing. A database that another program holds for writing, as plaxel\n"
     "does while it repairs one, is not read: the command says so and ends\n"
-    "with status 2.\n"
+    "with status 2. So does a DIR that is empty, not there or not a directory.\n"
+    "Options may stand anywhere after the command's name; \"--\" ends them, so\n"
+    "that a directory or a word after it may start with a dash:\n"
+    "  plaxel-db move --dry-run -- -old-copy 3,4 -USA,USA\n"
     "\n"
     "  places   every place of every individual event and marriage, one line\n"
     "           each, separated by tabs: I or M, the RIN or MRIN, the event\n"
@@ -107,15 +114,16 @@ const char kHelp[] =
     "the repair is refused, unless --no-undo lets it run without one. Copy\n"
     "the database first all the same.\n"
     "\n"
-    "  move     moves words from level FROM to level TO (1 to 4; the same\n"
-    "           level twice renames where the word stands). Each PAIR is one\n"
-    "           argument \"word to move,word to enter\", split at its first\n"
-    "           comma; the word to enter is cut to 16 characters, blanks are\n"
-    "           kept. Words to move that are not in NAME2.DAT are reported and\n"
-    "           their pairs dropped; words to enter are added when missing. Any\n"
-    "           number of pairs: they run ten at a time, in order, as in the\n"
-    "           dialogue. --exclude leaves events alone: a comma list of BIRT,\n"
-    "           CHR, DEAT and BURI.\n"
+    "  move     moves words from level FROM to level TO, written as two digits\n"
+    "           from 1 to 4 and a comma, as 3,4 (the same level twice renames\n"
+    "           where the word stands). Each PAIR is one argument \"word to\n"
+    "           move,word to enter\", split at its first comma; the word to\n"
+    "           enter is cut to 16 characters, blanks are kept. Words to move\n"
+    "           that are not in NAME2.DAT (none is longer than 16 characters)\n"
+    "           are reported and their pairs dropped; words to enter are added\n"
+    "           when missing. Any number of pairs: they run ten at a time, in\n"
+    "           order, as in the dialogue. --exclude leaves events alone: a\n"
+    "           comma list of BIRT, CHR, DEAT and BURI.\n"
     "             plaxel-db move sample 3,4 USA,USA --dry-run\n"
     "             plaxel-db move sample 2,2 Berkshsire,Berkshire --exclude BURI\n"
     "  county   puts COUNTY into the places whose levels around it hold CITY\n"
@@ -129,9 +137,12 @@ const char kHelp[] =
     "  apply    runs the repairs of FILE, one per line, written as after DIR in\n"
     "           move and county, split into words as the shell splits them\n"
     "           (double and single quotes, backslash; no expansions). Blank\n"
-    "           lines and lines starting with # are skipped. Every line is\n"
-    "           checked before anything is written; then the lines run in\n"
-    "           order, and a line that is refused stops the list there.\n"
+    "           lines and lines starting with # are skipped. FILE is UTF-8,\n"
+    "           with or without its byte-order mark, or UTF-16 with its mark;\n"
+    "           lines may end in CR LF. Every line is checked before anything\n"
+    "           is written, one of --policy ask also for a terminal to ask on;\n"
+    "           then the lines run in order, and a line that is refused stops\n"
+    "           the list there.\n"
     "             # repairs.txt\n"
     "             move 3,4 USA,USA \"United States,USA\"\n"
     "             county Boston Suffolk Massachusetts --level 2 --policy ask\n"
@@ -143,13 +154,17 @@ const char kHelp[] =
     "would refuse (a missing city or state, a damaged or full name file), one\n"
     "whose word to enter or county is empty or blank, and one whose new words\n"
     "would take name numbers that places already hold (see check).\n"
+    "A repair stopped in its pass, by a failure, Ctrl+C or a termination\n"
+    "signal, still prints the places it changed until then, says where it\n"
+    "stopped, and names plaxel-db undo DIR, which takes it back.\n"
     "\n"
     "Every repair, of plaxel as of plaxel-db, is recorded so that it can be\n"
     "taken back, in $PLAXEL_STATE_DIR, or else $XDG_STATE_HOME/plaxel, or else\n"
     "~/.local/state/plaxel: a folder per database, never the database's own.\n"
     "\n"
     "  history  the repairs recorded for the database, newest first, one line\n"
-    "           each, separated by tabs: number, time, program, the request,\n"
+    "           each, separated by tabs: number, time, program, the request\n"
+    "           (\"--\" before its words where one starts with a dash),\n"
     "           records changed per file, words added, and complete,\n"
     "           interrupted or undone.\n"
     "             plaxel-db history sample\n"
@@ -166,11 +181,11 @@ const char kHelp[] =
     "changed since), or a repair was refused while running (the reason\n"
     "on standard error; nothing of that request was written, earlier lines of\n"
     "a list stay done); 2 before any write: the command line or a line of the\n"
-    "list is wrong, a file cannot be read or written, the database is in use,\n"
-    "no undo record can be kept (without --no-undo), or the output could not\n"
-    "be written. A failure in the middle of a pass\n"
-    "says where it stopped (status 2);\n"
-    "an interrupted county query ends with 128 + the signal's number.\n";
+    "list is wrong, DIR is not a directory, a file cannot be read or written,\n"
+    "the database is in use, no undo record can be kept (without --no-undo);\n"
+    "or the output could not be written, or a failure stopped a pass (the\n"
+    "message says where); a repair stopped by Ctrl+C or a signal ends with\n"
+    "128 + the signal's number.\n";
 
 // What went wrong, for the file that `statement` was reading in `directory`.
 std::string describe(const Failure& failure, const std::string& directory) {
@@ -191,7 +206,7 @@ std::string describe(const Failure& failure, const std::string& directory) {
   std::string path = database_file_path(directory, file);
   switch (failure.code()) {
     case code::kPathNotFound:
-      return directory + ": no such directory";
+      return directory_in_messages(directory) + ": no such directory";
     case code::kFileNotFound:
       return path + ": no such file, or not a regular file";
     case code::kPermissionDenied:
@@ -219,27 +234,78 @@ struct Command {
 
 bool is_repair(const std::string& name) { return name == "move" || name == "county"; }
 
-// Parses the repair commands: DIR first, then the request (or, for apply,
-// the list), with --dry-run anywhere before "--".
+bool like_an_option(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
+
+// Parses the repair commands: DIR, their first operand, then the request
+// (or, for apply, the list). --dry-run and --no-undo stand anywhere, and
+// the request's options too; after "--" every word is an operand, so that
+// "--" before DIR lets it start with a dash.
 std::string parse_repair_command(const std::vector<std::string>& args, Command& command) {
-  std::vector<std::string> words;
+  const bool apply = command.name == "apply";
+  std::optional<std::string> directory;
+  std::vector<std::string> words;  // the request's, "--" kept to end its options
   bool options_end = false;
-  for (const std::string& arg : args) {
-    if (arg == "--") options_end = true;
-    if (!options_end && arg == "--dry-run") {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    const bool option = !options_end && like_an_option(arg);
+    if (option && arg == "--") {
+      options_end = true;
+      if (!apply) words.push_back(arg);
+    } else if (option && arg == "--dry-run") {
       command.dry_run = true;
-    } else if (!options_end && arg == "--no-undo") {
+    } else if (option && arg == "--no-undo") {
       command.no_undo = true;
+    } else if (option && apply) {
+      return "unknown option " + arg + " for apply";
+    } else if (option) {
+      words.push_back(arg);
+      if (repair_option_takes_value(arg) && i + 1 < args.size()) words.push_back(args[++i]);
+    } else if (!directory) {
+      directory = arg;
     } else {
       words.push_back(arg);
     }
   }
-  const bool apply = command.name == "apply";
-  if (words.empty() || (words[0].size() > 1 && words[0][0] == '-'))
-    return command.name + " takes the directory first";
-  command.operands = words;
-  if (apply) return words.size() == 2 ? std::string() : "apply takes a directory and a file";
-  return parse_repair_request(command.name, std::span(words).subspan(1), &command.request);
+  if (!directory) return command.name + " takes the directory first";
+  command.operands = {*directory};
+  if (apply) {
+    if (words.size() != 1) return "apply takes a directory and a file";
+    command.operands.push_back(words[0]);
+    return {};
+  }
+  return parse_repair_request(command.name, words, &command.request);
+}
+
+// An empty directory name would be the current directory to the system:
+// refused, as a script's unset variable gives it.
+std::string empty_directory(const Command& command) {
+  const std::size_t directories = command.name == "diff" ? 2 : 1;
+  for (std::size_t i = 0; i < directories && i < command.operands.size(); ++i) {
+    if (command.operands[i].empty())
+      return "the directory is an empty name; give . for the current directory";
+  }
+  return {};
+}
+
+// Why `directory` cannot hold a database, the same for every command: it is
+// not there, or it is not a directory. The empty text otherwise, also where
+// the system says something else: the command tells that in its own words.
+std::string directory_mistake(FileSystem& fs, std::string directory) {
+  // "file/" is the file's name too; "/" and "C:\" stay.
+  while (directory.size() > 1 && (directory.back() == '/' || directory.back() == '\\') &&
+         directory[directory.size() - 2] != ':')
+    directory.pop_back();
+  std::string canonical;
+  const int found = fs.canonical_path(directory, &canonical);
+  if (found == code::kFileNotFound || found == code::kPathNotFound)
+    return directory_in_messages(directory) + ": no such directory";
+  if (found != 0) return {};
+  // Something is there; a file in it is out of reach only when it is no
+  // directory.
+  if (fs.canonical_path(database_file_path(directory, kIndividualFileName), &canonical) ==
+      code::kPathNotFound)
+    return directory_in_messages(directory) + ": not a directory";
+  return {};
 }
 
 // Parses `args` into `command`; on a mistake returns its description.
@@ -260,24 +326,31 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
   // options before it.
   std::vector<std::string> rest;
   for (const std::string& arg : args) {
-    if (command.name.empty() && !(arg.size() > 1 && arg[0] == '-')) {
+    if (command.name.empty() && !like_an_option(arg)) {
       command.name = arg;
     } else {
       rest.push_back(arg);
     }
   }
   if (is_repair(command.name) || command.name == "apply") {
-    if (args[0] != command.name) return command.name + " takes its options after the directory";
-    return parse_repair_command(rest, command);
+    if (args[0] != command.name)
+      return command.name + " takes its options after the word " + command.name;
+    if (std::string mistake = parse_repair_command(rest, command); !mistake.empty()) return mistake;
+    return empty_directory(command);
   }
+  bool options_end = false;
   for (const std::string& arg : rest) {
-    if (arg == "--all") {
+    if (options_end) {
+      command.operands.push_back(arg);
+    } else if (arg == "--") {
+      options_end = true;
+    } else if (arg == "--all") {
       command.all = true;
     } else if (arg == "--used") {
       command.used = true;
     } else if (arg == "--dry-run") {
       command.dry_run = true;
-    } else if (arg.size() > 1 && arg[0] == '-') {
+    } else if (like_an_option(arg)) {
       return "unknown option " + arg;
     } else {
       command.operands.push_back(arg);
@@ -299,7 +372,7 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
   if (command.dry_run && command.name != "undo") return "--dry-run belongs to the repairs and undo";
   if (command.operands.size() != wanted)
     return command.name + " takes " + (wanted == 1 ? "one directory" : "two directories");
-  return {};
+  return empty_directory(command);
 }
 
 // One repair of a list, with the line it came from.
@@ -309,48 +382,55 @@ struct ListedRepair {
   RepairRequest request;
 };
 
-// Reads and checks the repair list `path`: every line is checked, and each
+// Reads and checks the repair list `path`: every line is checked, a line
+// of --policy ask also for a terminal to ask on (through `runner`), and each
 // wrong one named on `err`. False when the file cannot be read or a line is
 // wrong.
-bool read_repair_list(const std::string& path, std::vector<ListedRepair>* repairs,
-                      std::ostream& err) {
+bool read_repair_list(const std::string& path, RepairRunner& runner,
+                      std::vector<ListedRepair>* repairs, std::ostream& err) {
+  // Through the C++ library, not the database's file system: a list may
+  // come through a pipe, as <(...) gives it.
   std::ifstream in(path, std::ios::binary);
-  if (!in) {
+  std::string bytes;
+  if (in) bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  if (!in.is_open() || in.bad()) {
     err << kProgram << ": " << path << ": cannot be read\n";
     return false;
   }
+  std::string text;
+  if (std::string mistake = decode_text_file(bytes, &text); !mistake.empty()) {
+    err << kProgram << ": " << path << ": " << mistake << "; nothing has been done\n";
+    return false;
+  }
   bool sound = true;
-  std::string line;
-  for (int number = 1; std::getline(in, line); ++number) {
-    std::vector<std::string> words;
-    std::string mistake = split_shell_words(line, &words);
+  std::optional<std::string> no_terminal;  // why, once asked
+  std::size_t start = 0;
+  for (int number = 1; start < text.size(); ++number) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line = std::string_view(text).substr(start, end - start);
+    start = end + 1;
     ListedRepair repair{number, {}, {}};
-    if (mistake.empty() && words.empty()) continue;
-    if (mistake.empty() && !is_repair(words[0])) {
-      mistake = "unknown repair " + words[0] + " (move or county)";
-    }
-    if (mistake.empty()) {
-      for (const std::string& word : words) {
-        if (word == "--dry-run" || word == "--no-undo")
-          mistake = word + " belongs to apply, not to a line";
+    bool blank = false;
+    std::string mistake = parse_repair_line(line, &repair.request, &blank);
+    if (mistake.empty() && repair.request.asks()) {
+      if (!no_terminal) {
+        std::string why;
+        no_terminal = runner.can_ask(&why) ? std::string() : why;
       }
-    }
-    if (mistake.empty()) {
-      mistake = parse_repair_request(words[0], std::span(words).subspan(1), &repair.request);
+      if (!no_terminal->empty())
+        mistake = "--policy ask needs a terminal to ask on: " + *no_terminal;
     }
     if (!mistake.empty()) {
       err << kProgram << ": " << path << ":" << number << ": " << mistake << '\n';
       sound = false;
       continue;
     }
+    if (blank) continue;
     const std::size_t first = line.find_first_not_of(" \t");
     const std::size_t last = line.find_last_not_of(" \t\r");
     repair.text = line.substr(first, last - first + 1);
     repairs->push_back(std::move(repair));
-  }
-  if (in.bad()) {
-    err << kProgram << ": " << path << ": cannot be read\n";
-    return false;
   }
   if (!sound) err << kProgram << ": " << path << ": nothing has been done\n";
   return sound;
@@ -358,29 +438,50 @@ bool read_repair_list(const std::string& path, std::vector<ListedRepair>* repair
 
 int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::ostream& err,
                 QuestionSource& questions, const StateDirectory& state_directory) {
+  RepairRunner runner(fs, command.operands[0], command.dry_run, questions, out, err,
+                      UndoLogging{state_directory, !command.no_undo});
   std::vector<ListedRepair> repairs;
   const bool listed = command.name == "apply";
+  const std::string& list = listed ? command.operands[1] : command.operands[0];
   if (listed) {
-    if (!read_repair_list(command.operands[1], &repairs, err)) return kToolError;
+    if (!read_repair_list(list, runner, &repairs, err)) return kToolError;
   } else {
     repairs.push_back({0, {}, command.request});
   }
-  RepairRunner runner(fs, command.operands[0], command.dry_run, questions, out, err,
-                      UndoLogging{state_directory, !command.no_undo});
+  // The line that runs, for what is said when the list stops there.
+  const ListedRepair* running = nullptr;
+  auto stopped_at = [&](bool part_done) {
+    if (!listed) return;
+    const std::string at = "line " + std::to_string(running->line);
+    err << kProgram << ": " << list << ": ";
+    if (command.dry_run) {
+      err << "the dry run stopped at " << at << ", as the repair would; nothing has been written\n";
+      return;
+    }
+    const bool first = running == &repairs.front();
+    if (!part_done) {
+      if (first) {
+        err << "nothing has been done\n";
+      } else {
+        err << "the lines before " << at << " are done; " << at
+            << " and the lines after it are not\n";
+      }
+      return;
+    }
+    if (!first) err << "the lines before " << at << " are done; ";
+    err << at << " stopped part-way, and the lines after it are not done\n";
+  };
   try {
     if (int status = runner.open()) return status;
     for (const ListedRepair& repair : repairs) {
+      running = &repair;
       std::string where;
       if (listed) {
-        where = command.operands[1] + ":" + std::to_string(repair.line) + ": ";
+        where = list + ":" + std::to_string(repair.line) + ": ";
         out << "line " << repair.line << ": " << repair.text << '\n';
       }
       if (int status = runner.run(repair.request, where)) {
-        if (listed) {
-          err << kProgram << ": " << command.operands[1] << ": the lines before line "
-              << repair.line << " are done; line " << repair.line
-              << " and the lines after it are not\n";
-        }
+        stopped_at(false);
         runner.close();
         return status;
       }
@@ -388,8 +489,8 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
     runner.close();
     return kToolOk;
   } catch (const Failure& failure) {
-    out.flush();
-    err << kProgram << ": " << runner.describe(failure) << '\n';
+    const bool part_done = runner.write_stop(failure);
+    if (running != nullptr) stopped_at(part_done);
     if (failure.is_end_request())
       return 128 + (failure.signal_number() != 0 ? failure.signal_number() : 2);
     return kToolError;
@@ -444,6 +545,13 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
   if (command.version) {
     out << kProgram << ' ' << kReleaseVersion << '\n';
     return kToolOk;
+  }
+  const std::size_t directories = command.name == "diff" ? 2 : 1;
+  for (std::size_t i = 0; i < directories; ++i) {
+    if (std::string mistake = directory_mistake(fs, command.operands[i]); !mistake.empty()) {
+      err << kProgram << ": " << mistake << '\n';
+      return kToolError;
+    }
   }
   if (is_repair(command.name) || command.name == "apply")
     return run_repairs(command, fs, out, err, questions, state_directory);

@@ -14,13 +14,19 @@
 //   plaxel-db --help
 //   plaxel-db --version
 //
+// Options stand anywhere after the command's name; "--" ends them, so that a
+// directory or a word after it may start with a dash. An empty directory,
+// one that is not there and a file in a directory's place are refused by
+// every command, in the same words.
+//
 // The reading commands open every file for reading only, under the shared
 // lock (OpenMode::kReadShared), so a database that another program holds for
 // writing is refused, not read half repaired; the repairs and undo hold it
 // as plaxel does (see repair_runner.h, repair_undo.h). A Failure ends the
 // command it happens in, with a one-line message on `err` that names the
 // directory or file (and, in a pass, the record): the reading commands and
-// the repairs each catch it in one place.
+// the repairs each catch it in one place, and a repair stopped in its pass
+// first prints what it changed (RepairRunner::write_stop).
 #ifndef PLAXEL_TOOLS_PLAXEL_DB_DATABASE_TOOL_H_
 #define PLAXEL_TOOLS_PLAXEL_DB_DATABASE_TOOL_H_
 

@@ -249,6 +249,42 @@ TEST_F(PlaxelDbProgramTest, ARepairPrintsWhatItChangesAndADryRunChangesNothing) 
   EXPECT_NE(diff.out.find("; 57 in all\n"), std::string::npos) << diff.out;
 }
 
+// A script's empty "$DB" is not the database the shell stands in; a
+// directory whose name starts with a dash is reached after "--".
+TEST_F(PlaxelDbProgramTest, AnEmptyDirectoryIsRefusedAndOneWithADashFollowsTwoDashes) {
+  if (!built("plaxel-sample")) GTEST_SKIP() << tool_path("plaxel-sample") << " is not built";
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("-db"))).status, 0);
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("copy"))).status, 0);
+  const std::string cd_db = "cd " + quoted(data_.file("-db")) + " && ";
+  const std::string cd_data = "cd " + quoted(data_.path()) + " && ";
+  auto shell = [&](const std::string& line) {
+    const std::string command = "bash -c " + quoted(line) + " >" + quoted(scratch_.file("out")) +
+                                " 2>" + quoted(scratch_.file("err")) + " </dev/null";
+    const int raw = std::system(command.c_str());
+    return ToolRun{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, scratch_.read("out"),
+                   scratch_.read("err")};
+  };
+  const std::string program = quoted(tool_path("plaxel-db"));
+  ToolRun empty = shell(cd_db + "DB=; " + program + " move \"$DB\" 3,4 USA,USA");
+  EXPECT_EQ(empty.status, 2);
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.err,
+            "plaxel-db: the directory is an empty name; give . for the current directory (try "
+            "plaxel-db --help)\n");
+  ToolRun same = db("diff " + quoted(data_.file("copy")) + " " + quoted(data_.file("-db")));
+  EXPECT_NE(same.out.find("; 0 in all\n"), std::string::npos) << same.out;
+
+  ToolRun moved = shell(cd_data + program + " move -- -db 3,4 USA,USA");
+  EXPECT_EQ(moved.status, 0) << moved.err;
+  EXPECT_NE(moved.out.find(" in all\n"), std::string::npos) << moved.out;
+  ToolRun history = shell(cd_data + program + " history -- -db");
+  EXPECT_NE(history.out.find("\tmove 3,4 USA,USA\t"), std::string::npos) << history.out;
+  ToolRun undone = shell(cd_data + program + " undo -- -db");
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  ToolRun back = db("diff " + quoted(data_.file("copy")) + " " + quoted(data_.file("-db")));
+  EXPECT_NE(back.out.find("; 0 in all\n"), std::string::npos) << back.out;
+}
+
 // --policy ask through the real program: the questions on its controlling
 // terminal (a pseudo-terminal here), one key each; without a terminal the
 // request is refused before anything is written.
@@ -318,15 +354,38 @@ TEST_F(PlaxelDbProgramTest, TheCountyQueryIsAskedOnTheControllingTerminal) {
                        "Do you want to replace Middlesex with Suffolk ?  [Y/N] y\r\n"),
             std::string::npos)
       << shown;
+  // The file as the directory holds it (the county pass opens it in lower
+  // case), what the repair did until then, and how to take it back.
   EXPECT_NE(shown.find("plaxel-db: interrupted at " + dir +
-                       "/marr2.dat, record 91; the repair "
-                       "stopped there"),
+                       "/MARR2.DAT, record 91; the repair stopped there: the records before it "
+                       "are repaired, the rest are not\r\n"
+                       "plaxel-db: plaxel-db undo " +
+                       dir + " takes back what this repair changed\r\n"),
             std::string::npos)
       << shown;
+  const std::string report = scratch_.read("out");
+  EXPECT_NE(report.find("\nI 90 DEAT  Boston, Middlesex, Massachusetts, USA -> Boston, Suffolk, "
+                        "Massachusetts, USA  [16 28 34 62 -> 16 41 34 62]\n"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("I 227 "), std::string::npos) << report;
+  EXPECT_TRUE(
+      report.ends_with("Words added to NAME2.DAT: 0\n"
+                       "Changed places: BIRT 3, CHR 0, DEAT 2, BURI 2, MARR 4; 11 in all\n"))
+      << report;
   // The first answer was carried out, the second was not.
   ToolRun places = db("places " + quoted(dir));
   EXPECT_NE(places.out.find("I\t90\tDEAT\tBoston\tSuffolk\tMassachusetts"), std::string::npos);
   EXPECT_NE(places.out.find("I\t227\tCHR\tBoston\tMiddlesex\tMassachusetts"), std::string::npos);
+  // And the undo named takes it back.
+  ASSERT_EQ(run_tool(scratch_, "plaxel-sample", quoted(data_.file("copy"))).status, 0);
+  ToolRun undone = db("undo " + quoted(dir));
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  ToolRun diff = db("diff " + quoted(data_.file("copy")) + " " + quoted(dir));
+  EXPECT_NE(diff.out.find("Other changes outside the place levels: 0\n"
+                          "Changed places: BIRT 0, CHR 0, DEAT 0, BURI 0, MARR 0; 0 in all\n"),
+            std::string::npos)
+      << diff.out;
 }
 
 }  // namespace

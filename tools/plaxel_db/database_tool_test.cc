@@ -93,6 +93,75 @@ TEST_F(DatabaseToolTest, AWrongCommandIsOneLineOnStandardErrorWithStatus2) {
   }
 }
 
+// Every command that takes a directory, with `dir` for it (both of diff's),
+// and a request that would run on the sample.
+std::vector<std::vector<std::string>> every_command_on(const std::string& dir,
+                                                       const std::string& list) {
+  return {{"places", dir},
+          {"places", "--all", dir},
+          {"check", dir},
+          {"words", dir},
+          {"diff", dir, dir},
+          {"move", dir, "3,4", "USA,USA"},
+          {"county", dir, "Boston", "Suffolk", "Massachusetts", "--level", "2"},
+          {"apply", dir, list},
+          {"history", dir},
+          {"undo", dir},
+          {"undo", dir, "--dry-run"}};
+}
+
+// An empty directory name would be the current directory to the system, as
+// an unset variable in a script gives it: refused by every command, before
+// anything is read.
+TEST_F(DatabaseToolTest, AnEmptyDirectoryIsRefusedByEveryCommand) {
+  dir_.write("list.txt", "move 3,4 USA,USA\n");
+  FaultyFileSystem counting(posix_);
+  for (const std::vector<std::string>& args : every_command_on("", dir_.file("list.txt"))) {
+    Outcome o = plaxel::run(counting, args);
+    EXPECT_EQ(o.status, kToolError) << args[0];
+    EXPECT_EQ(o.out, "") << args[0];
+    EXPECT_EQ(o.err,
+              "plaxel-db: the directory is an empty name; give . for the current directory (try "
+              "plaxel-db --help)\n")
+        << args[0];
+  }
+  // The second directory of diff too.
+  EXPECT_EQ(run({"diff", dir_.path(), ""}).status, kToolError);
+  for (FileOperation op : {FileOperation::kOpen, FileOperation::kCanonicalPath})
+    EXPECT_EQ(counting.calls(op), 0);
+}
+
+// A directory that is not there, or a file given for one, is told in the
+// same words by every command, with status 2.
+TEST_F(DatabaseToolTest, EveryCommandTellsAMissingDirectoryOrAFileInItsPlaceAlike) {
+  small_database().write_to(dir_);
+  dir_.write("list.txt", "move 3,4 USA,USA\n");
+  const std::string missing = dir_.file("gone");
+  const std::string file = dir_.file(kIndividualFileName);
+  struct Case {
+    std::string dir;
+    std::string message;
+  } cases[] = {
+      {missing, missing + ": no such directory"},
+      {missing + "/", missing + ": no such directory"},
+      {dir_.file("gone/deeper"), dir_.file("gone/deeper") + ": no such directory"},
+      {file, file + ": not a directory"},
+      {file + "/", file + ": not a directory"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& args : every_command_on(c.dir, dir_.file("list.txt"))) {
+      Outcome o = run(args);
+      EXPECT_EQ(o.status, kToolError) << args[0] << " " << c.dir;
+      EXPECT_EQ(o.out, "") << args[0] << " " << c.dir;
+      EXPECT_EQ(o.err, "plaxel-db: " + c.message + "\n") << args[0] << " " << c.dir;
+    }
+  }
+  // diff names the one that is not there.
+  Outcome second = run({"diff", dir_.path(), missing});
+  EXPECT_EQ(second.err, "plaxel-db: " + missing + ": no such directory\n");
+  EXPECT_EQ(dir_.read(kIndividualFileName), small_database().individuals_bytes());
+}
+
 TEST_F(DatabaseToolTest, FilesThatCannotBeReadAreNamedInOneLine) {
   small_database().write_to(dir_);
   ScopedTempDir other;

@@ -33,19 +33,49 @@ void PlaceChangeRecorder::before_write(const RecordFile& file, long record,
                    : file.record_length() == kMarriageLength ? 1
                                                              : -1;
   if (kind >= 0) {
+    last_file_ = &file;
+    last_record_ = record;
+    last_after_.assign(after.begin(), after.end());
+    last_before_.clear();
     for (std::size_t s = 0; s < std::size(kPlaceSlots); ++s) {
       const PlaceSlot& slot = kPlaceSlots[s];
       if ((slot.kind == 'M') != (kind == 1)) continue;
       const PlaceLevels now = levels_in(after, slot);
-      auto it = places_.find({kind, record, s});
+      const Key key{kind, record, s};
+      auto it = places_.find(key);
       if (it != places_.end()) {
+        last_before_.emplace_back(key, it->second);
         it->second.after = now;
         continue;
       }
       const PlaceLevels was = levels_in(before, slot);
-      if (was != now) places_.emplace(Key{kind, record, s}, Change{&slot, record, was, now});
+      if (was != now) {
+        last_before_.emplace_back(key, std::nullopt);
+        places_.emplace(key, Change{&slot, record, was, now});
+      }
     }
   }
+}
+
+void PlaceChangeRecorder::clear() {
+  places_.clear();
+  last_file_ = nullptr;
+  last_before_.clear();
+}
+
+void PlaceChangeRecorder::check_last(const RecordFile& file, long record,
+                                     std::span<const std::uint8_t> now) {
+  if (last_file_ != &file || last_record_ != record) return;
+  if (std::equal(now.begin(), now.end(), last_after_.begin(), last_after_.end())) return;
+  for (const auto& [key, was] : last_before_) {
+    if (was) {
+      places_.insert_or_assign(key, *was);
+    } else {
+      places_.erase(key);
+    }
+  }
+  last_file_ = nullptr;
+  last_before_.clear();
 }
 
 std::vector<PlaceChangeRecorder::Change> PlaceChangeRecorder::changes() const {

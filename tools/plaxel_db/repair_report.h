@@ -7,9 +7,11 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "database/database_snapshot.h"
@@ -35,12 +37,24 @@ class PlaceChangeRecorder : public WriteListener {
 
   // The changed places, individuals first, in record and event order.
   std::vector<Change> changes() const;
-  void clear() { places_.clear(); }
+  void clear();
+
+  // A write is heard before it is made, and may then fail: where the last
+  // write heard is of record `record` of `file` and the record does not
+  // hold what it wrote (`now`, its bytes read back), forgets that write, so
+  // that the changes are those the file holds.
+  void check_last(const RecordFile& file, long record, std::span<const std::uint8_t> now);
 
  private:
   // By file (individuals 0, marriages 1), record and slot, for the order.
   using Key = std::tuple<int, long, std::size_t>;
   std::map<Key, Change> places_;
+  // The last write heard, and what it changed: the places as they were
+  // before it (none where it made the entry).
+  const RecordFile* last_file_ = nullptr;
+  long last_record_ = 0;
+  std::vector<std::uint8_t> last_after_;
+  std::vector<std::pair<Key, std::optional<Change>>> last_before_;
 };
 
 // A word a repair added (or, on a dry run, would add) to NAME2.DAT.

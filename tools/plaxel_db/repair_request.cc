@@ -2,9 +2,10 @@
 
 #include <optional>
 
-#include "console/console_screen.h"
 #include "database/record_layout.h"
+#include "flow/request_line.h"
 #include "platform/cp437.h"
+#include "tools/plaxel_db/shell_words.h"
 
 namespace plaxel {
 
@@ -93,12 +94,16 @@ std::string to_word(const std::string& text, std::string* bytes) {
 std::string parse_move(const std::vector<std::string>& operands, const std::string* exclude,
                        RepairRequest* request) {
   if (operands.size() < 2) return "move takes the levels FROM,TO and at least one pair";
-  std::vector<long> levels;
-  if (!parse_numbers(operands[0], 2, &levels) || levels[0] < 1 || levels[0] > kPlaceLevels ||
-      levels[1] < 1 || levels[1] > kPlaceLevels)
-    return "levels " + shown(operands[0]) + ": give two levels from 1 to 4, as 3,4";
-  request->from_level = static_cast<int>(levels[0]);
-  request->to_level = static_cast<int>(levels[1]);
+  // One form only, on the command line and in a list alike: no blanks, signs
+  // or leading zeros, which the shell's quoting would otherwise let through
+  // unseen.
+  const std::string& levels = operands[0];
+  auto level = [](char c) { return c >= '1' && c < '1' + kPlaceLevels; };
+  if (levels.size() != 3 || !level(levels[0]) || levels[1] != ',' || !level(levels[2]))
+    return "levels " + shown(levels) +
+           ": give FROM,TO as two digits from 1 to 4 and a comma, nothing else, as 3,4";
+  request->from_level = levels[0] - '0';
+  request->to_level = levels[2] - '0';
   for (std::size_t i = 1; i < operands.size(); ++i) {
     std::string line;
     if (std::string mistake = to_word(operands[i], &line); !mistake.empty()) return mistake;
@@ -146,6 +151,8 @@ std::string parse_county(const std::vector<std::string>& operands, const std::st
   }
   return {};
 }
+
+constexpr std::string_view kValueOptions[] = {"--exclude", "--level", "--policy"};
 
 }  // namespace
 
@@ -196,7 +203,7 @@ std::string parse_repair_request(std::string_view command, std::span<const std::
     std::string_view name;
     bool for_move;
     const std::string* value = nullptr;
-  } options[] = {{"--exclude", true}, {"--level", false}, {"--policy", false}};
+  } options[] = {{kValueOptions[0], true}, {kValueOptions[1], false}, {kValueOptions[2], false}};
   std::vector<std::string> operands;
   bool options_end = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
@@ -220,6 +227,36 @@ std::string parse_repair_request(std::string_view command, std::span<const std::
   }
   if (move) return parse_move(operands, options[0].value, request);
   return parse_county(operands, options[1].value, options[2].value, request);
+}
+
+bool repair_option_takes_value(std::string_view word) {
+  for (std::string_view option : kValueOptions) {
+    if (word == option) return true;
+  }
+  return false;
+}
+
+std::string parse_repair_line(std::string_view line, RepairRequest* request, bool* blank) {
+  std::vector<std::string> words;
+  *blank = false;
+  if (std::string mistake = split_shell_words(line, &words); !mistake.empty()) return mistake;
+  if (words.empty()) {
+    *blank = true;
+    return {};
+  }
+  if (words[0] != "move" && words[0] != "county")
+    return "unknown repair " + words[0] + " (move or county)";
+  for (const std::string& word : words) {
+    if (word == "--") break;
+    if (word == "--dry-run" || word == "--no-undo")
+      return word + " belongs to apply, not to a line";
+  }
+  return parse_repair_request(words[0], std::span(words).subspan(1), request);
+}
+
+std::string repair_request_line(const RepairRequest& request) {
+  if (request.kind == RepairRequest::Kind::kCounty) return county_request_line(request.county);
+  return move_request_line(request.from_level, request.to_level, request.pairs, request.exclusions);
 }
 
 }  // namespace plaxel

@@ -36,17 +36,39 @@ struct RepairRequest {
   // A county repair: the county cut to 16 characters, city and state as
   // given; record numbers left for name resolution.
   CountyRequest county;
+
+  // True for a county repair that asks where the county level holds
+  // another word (--policy ask).
+  bool asks() const { return kind == Kind::kCounty && county.policy == OverwritePolicy::kQuery; }
 };
 
 // Parses `words`, the words after the directory of the command `command`
 // ("move" or "county"), into *request. Returns the empty text, or what is
-// wrong in one line: a missing or extra operand, levels other than two of 1
-// to 4, a pair without a comma, an unknown event, level or policy, an unknown
-// or repeated option, a character that code page 437 does not hold. A blank
-// word to enter or county is no mistake here: the repair refuses it when it
-// runs, as the dialogue does. "--" ends the options.
+// wrong in one line: a missing or extra operand, levels other than FROM,TO
+// written as two digits from 1 to 4 and a comma ("3,4", nothing more), a pair
+// without a comma, an unknown event, level or policy, an unknown or repeated
+// option, a character that code page 437 does not hold. A blank word to enter
+// or county is no mistake here: the repair refuses it when it runs, as the
+// dialogue does. Options stand anywhere; "--" ends them, and every word
+// after it is an operand.
 std::string parse_repair_request(std::string_view command, std::span<const std::string> words,
                                  RepairRequest* request);
+
+// True for the options of the repairs that take the word after them as
+// their value (--exclude, --level, --policy).
+bool repair_option_takes_value(std::string_view word);
+
+// Parses one line of a repair list: its words as the shell splits them
+// (shell_words.h), the first "move" or "county" and the rest as
+// parse_repair_request takes them. Sets *blank, and returns the empty text,
+// for a line of no words (empty, blanks or a comment); otherwise returns
+// what is wrong, as parse_repair_request does, or that the repair is
+// unknown, or that --dry-run or --no-undo (options of apply) stands in it.
+std::string parse_repair_line(std::string_view line, RepairRequest* request, bool* blank);
+
+// The request in one line, as the undo log records it and history shows it
+// (flow/request_line.h): parse_repair_line reads it back as the same request.
+std::string repair_request_line(const RepairRequest& request);
 
 // The code page 437 bytes of the UTF-8 text `text`; returns false and puts
 // what is wrong in *mistake when it is not UTF-8, or holds a control

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
+#include "database/record_layout.h"
+#include "testing/test_random.h"
+
 namespace plaxel {
 namespace {
 
@@ -11,6 +17,123 @@ RepairRequest parsed(const char* command, const Words& words) {
   RepairRequest request;
   EXPECT_EQ(parse_repair_request(command, words, &request), "") << words[0];
   return request;
+}
+
+// A request as the programs write it in one line (the undo log, history),
+// split as a repair list's line is split and parsed back: the same request,
+// whatever its words hold.
+class RequestLineRoundTrip {
+ public:
+  explicit RequestLineRoundTrip(std::uint64_t seed) : random_(seed) {}
+
+  // A word of up to `most` characters in code page 437, `comma` telling
+  // whether it may hold one: letters, what the shell or a line's comment
+  // makes something of, the code page's other characters, and words that
+  // start with a dash or are options whole.
+  std::string word(long most, bool comma) {
+    static constexpr std::string_view kShell = " \"'\\$`#*~;|&()<>!{}=,";
+    static constexpr int kWeights[] = {4, 2, 2, 1, 1};
+    std::string w;
+    const long length = random_.between(0, most);
+    for (long i = 0; i < length; ++i) {
+      char c = 'a';
+      switch (random_.weighted(kWeights)) {
+        case 0:
+          c = static_cast<char>(random_.one_in(2) ? random_.between('a', 'z')
+                                                  : random_.between('A', 'Z'));
+          break;
+        case 1:
+          c = kShell[random_.below(kShell.size())];
+          break;
+        case 2:
+          c = static_cast<char>(random_.between(0x80, 0xFF));
+          break;
+        case 3:
+          c = static_cast<char>(random_.between(0x20, 0x7E));
+          break;
+        default:  // the code page's pictures in place of control characters
+          c = static_cast<char>(random_.one_in(8) ? 0x7F : random_.between(0x01, 0x1F));
+      }
+      if (c == ',' && !comma) c = '.';
+      w.push_back(c);
+    }
+    if (random_.one_in(6)) w.insert(0, "-");
+    if (random_.one_in(10)) {
+      static constexpr const char* kOptions[] = {"--",        "-h",       "--help",    "--version",
+                                                 "--level",   "--policy", "--exclude", "--dry-run",
+                                                 "--no-undo", "-"};
+      w = kOptions[random_.below(std::size(kOptions))];
+    }
+    if (static_cast<long>(w.size()) > most) w.resize(static_cast<std::size_t>(most));
+    return w;
+  }
+
+  RepairRequest request() {
+    RepairRequest r;
+    if (random_.one_in(2)) {
+      r.kind = RepairRequest::Kind::kMove;
+      r.from_level = static_cast<int>(random_.between(1, 4));
+      r.to_level = static_cast<int>(random_.between(1, 4));
+      r.exclusions = {random_.one_in(3), random_.one_in(3), random_.one_in(3), random_.one_in(3)};
+      const long pairs = random_.between(1, 12);
+      for (long i = 0; i < pairs; ++i) {
+        MovePair pair;
+        pair.from_word = word(20, false);  // the first comma splits a pair
+        pair.to_word = word(kMaxWordLength, true);
+        r.pairs.push_back(pair);
+      }
+    } else {
+      r.kind = RepairRequest::Kind::kCounty;
+      r.county.city_word = word(20, true);
+      r.county.county_word = word(kMaxWordLength, true);
+      r.county.state_word = word(20, true);
+      r.county.county_level = static_cast<int>(random_.between(2, 3));
+      const OverwritePolicy policies[] = {OverwritePolicy::kBypass, OverwritePolicy::kOverwrite,
+                                          OverwritePolicy::kQuery};
+      r.county.policy = policies[random_.below(3)];
+    }
+    return r;
+  }
+
+ private:
+  TestRandom random_;
+};
+
+bool same_request(const RepairRequest& a, const RepairRequest& b) {
+  if (a.kind != b.kind) return false;
+  if (a.kind == RepairRequest::Kind::kMove) {
+    const EventExclusions &x = a.exclusions, &y = b.exclusions;
+    if (a.from_level != b.from_level || a.to_level != b.to_level || x.birth != y.birth ||
+        x.christening != y.christening || x.death != y.death || x.burial != y.burial ||
+        a.pairs.size() != b.pairs.size())
+      return false;
+    for (std::size_t i = 0; i < a.pairs.size(); ++i) {
+      if (a.pairs[i].from_word != b.pairs[i].from_word || a.pairs[i].to_word != b.pairs[i].to_word)
+        return false;
+    }
+    return true;
+  }
+  const CountyRequest &c = a.county, &d = b.county;
+  return c.city_word == d.city_word && c.county_word == d.county_word &&
+         c.state_word == d.state_word && c.county_level == d.county_level && c.policy == d.policy;
+}
+
+// The line a request is recorded in (the undo log, history) reads back, as
+// a line of apply's list, as the same request.
+TEST(RepairRequestTest, EveryRequestLineParsesBackToItsRequest) {
+  constexpr int kRequests = 20000;
+  RequestLineRoundTrip random(20);
+  int failed = 0;
+  for (int i = 0; i < kRequests; ++i) {
+    const RepairRequest request = random.request();
+    const std::string line = repair_request_line(request);
+    RepairRequest back;
+    bool blank = false;
+    std::string mistake = parse_repair_line(line, &back, &blank);
+    if (mistake.empty() && (blank || !same_request(request, back))) mistake = "another request";
+    if (!mistake.empty() && ++failed <= 5) ADD_FAILURE() << line << ": " << mistake;
+  }
+  EXPECT_EQ(failed, 0) << failed << " of " << kRequests << " requests did not come back";
 }
 
 TEST(RepairRequestTest, PairsSplitAsTheDialogueSplitsATypedLine) {
@@ -81,10 +204,6 @@ TEST(RepairRequestTest, MistakesAreNamedInOneLine) {
     const char* mistake;
   } cases[] = {
       {"move", {"3,4"}, "move takes the levels FROM,TO and at least one pair"},
-      {"move", {"3,5", "A,B"}, "levels \"3,5\": give two levels from 1 to 4, as 3,4"},
-      {"move", {"0,1", "A,B"}, "levels \"0,1\": give two levels from 1 to 4, as 3,4"},
-      {"move", {"3", "A,B"}, "levels \"3\": give two levels from 1 to 4, as 3,4"},
-      {"move", {"3,4,", "A,B"}, "levels \"3,4,\": give two levels from 1 to 4, as 3,4"},
       {"move", {"3,4", "USA"}, "pair \"USA\" has no comma: give \"word to move,word to enter\""},
       {"move",
        {"3,4", "A,B", "--exclude", "BIRT,MARR"},
@@ -127,6 +246,25 @@ TEST(RepairRequestTest, MistakesAreNamedInOneLine) {
   for (const Case& c : cases) {
     RepairRequest request;
     EXPECT_EQ(parse_repair_request(c.command, c.words, &request), c.mistake) << c.mistake;
+  }
+}
+
+// Levels in one form only, two digits from 1 to 4 and a comma, so that a
+// blank or a sign that quoting let in is never taken for something else.
+TEST(RepairRequestTest, LevelsAreTwoDigitsAndACommaAndNothingElse) {
+  for (const char* levels : {"1,1", "1,4", "4,1", "3,4", "2,2"}) {
+    RepairRequest request;
+    EXPECT_EQ(parse_repair_request("move", Words{levels, "A,B"}, &request), "") << levels;
+    EXPECT_EQ(request.from_level, levels[0] - '0');
+    EXPECT_EQ(request.to_level, levels[2] - '0');
+  }
+  for (const char* levels : {"3,5", "0,1", "3", "3,4,", " 3,4", "3, 4", "3,4 ", "+3,4", "03,04",
+                             "3,+4", "3;4", "34", "", ",", "3,4\t", "\xd9\xa3,4", "-3,4"}) {
+    RepairRequest request;
+    EXPECT_EQ(parse_repair_request("move", Words{"--", levels, "A,B"}, &request),
+              "levels \"" + std::string(levels) +
+                  "\": give FROM,TO as two digits from 1 to 4 and a comma, nothing else, as 3,4")
+        << levels;
   }
 }
 

@@ -12,6 +12,7 @@
 #include "move/move_names.h"
 #include "move/move_pass.h"
 #include "platform/cp437.h"
+#include "platform/name_case.h"
 #include "tools/plaxel_db/database_tool.h"
 #include "undo/repair_log.h"
 
@@ -73,12 +74,6 @@ struct RepairRunner::Resolved {
   std::string dropped;           // the lines that tell the pairs dropped
 };
 
-// The request in one line, as its log records it.
-std::string request_line(const RepairRequest& request) {
-  if (request.kind == RepairRequest::Kind::kCounty) return county_request_line(request.county);
-  return move_request_line(request.from_level, request.to_level, request.pairs, request.exclusions);
-}
-
 RepairRunner::RepairRunner(FileSystem& fs, std::string directory, bool dry_run,
                            QuestionSource& questions, std::ostream& out, std::ostream& err,
                            UndoLogging logging)
@@ -92,6 +87,19 @@ RepairRunner::RepairRunner(FileSystem& fs, std::string directory, bool dry_run,
       logging_(std::move(logging)),
       db_(dry_ ? *dry_ : fs) {
   db_.file1.set_listener(&recorder_);
+}
+
+void RepairRunner::EndCheck::before_write(const RecordFile& file, long record,
+                                          std::span<const std::uint8_t> before,
+                                          std::span<const std::uint8_t> after,
+                                          std::uint64_t old_length) {
+  runner_.stop_if_asked();
+  next->before_write(file, record, before, after, old_length);
+}
+
+void RepairRunner::stop_if_asked() const {
+  if (!ends_) return;
+  if (int signal_number = ends_->caught()) throw Failure::end_request(signal_number);
 }
 
 int RepairRunner::open() {
@@ -190,9 +198,11 @@ bool RepairRunner::resolve(const RepairRequest& request, const std::string& wher
     for (int i = 0; i < run.pair_count; ++i) {
       const MovePair& pair = run.pairs[static_cast<std::size_t>(i)];
       if (pair.from_record != 0) continue;
-      resolved->dropped += "plaxel-db: " + where + shown_word(pair.from_word) +
-                           " not found in NAME2.DAT; the pair " +
-                           shown_word(pair.from_word + "," + pair.to_word) + " is dropped\n";
+      const bool too_long = pair.from_word.size() > static_cast<std::size_t>(kMaxWordLength);
+      resolved->dropped +=
+          "plaxel-db: " + where + shown_word(pair.from_word) + " not found in NAME2.DAT" +
+          (too_long ? " (no stored word is longer than 16 characters)" : "") + "; the pair " +
+          shown_word(pair.from_word + "," + pair.to_word) + " is dropped\n";
     }
     add_move_names(names, planned, run);
     collect_added(planned.lookup, planned.plan, &resolved->added);
@@ -238,6 +248,9 @@ void RepairRunner::carry_out(const RepairRequest& request, ReplacementQuestion* 
 }
 
 int RepairRunner::run(const RepairRequest& request, const std::string& where) {
+  writing_ = carried_out_ = false;
+  added_.clear();
+  log_.reset();
   if (request.kind == RepairRequest::Kind::kMove) {
     for (const MovePair& pair : request.pairs) {
       if (is_blank_word(pair.to_word))
@@ -248,14 +261,29 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
     return refuse(where, "the county " + shown_word(request.county.county_word) +
                              " shows nothing; nothing has been changed");
   }
+  // The county query, asked only while no signal has been caught: one that
+  // came before the question is not lost in its wait.
+  class Checked : public ReplacementQuestion {
+   public:
+    Checked(const RepairRunner& runner, std::unique_ptr<ReplacementQuestion> question)
+        : runner_(runner), question_(std::move(question)) {}
+    bool replace(RecordFile& names, long existing_record, const CountyRequest& county) override {
+      runner_.stop_if_asked();
+      return question_->replace(names, existing_record, county);
+    }
+
+   private:
+    const RepairRunner& runner_;
+    std::unique_ptr<ReplacementQuestion> question_;
+  };
   std::unique_ptr<ReplacementQuestion> question;
-  if (request.kind == RepairRequest::Kind::kCounty &&
-      request.county.policy == OverwritePolicy::kQuery) {
+  if (request.asks()) {
     std::string why;
-    question = questions_.open(db_, &why);
-    if (!question)
+    std::unique_ptr<ReplacementQuestion> asked = questions_.open(db_, &why);
+    if (!asked)
       return refuse(
           where, "--policy ask needs a terminal to ask on: " + why + "; nothing has been changed");
+    question = std::make_unique<Checked>(*this, std::move(asked));
   }
 
   Resolved resolved;
@@ -264,16 +292,15 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
 
   // One log for the whole request, however many tens of pairs it runs; a
   // dry run keeps none.
-  std::optional<RepairLog> log;
   if (!dry_run_) {
     const bool county = request.kind == RepairRequest::Kind::kCounty;
     const auto tens = static_cast<int>((request.pairs.size() + kMaxMovePairs - 1) / kMaxMovePairs);
-    log.emplace(
-        db_, logging_.state_directory, "plaxel-db", request_line(request),
+    log_.emplace(
+        db_, logging_.state_directory, "plaxel-db", repair_request_line(request),
         RepairExtent{county ? 1 : tens, county ? 1L : static_cast<long>(request.pairs.size())});
-    if (!log->started() && logging_.required) {
+    if (!log_->started() && logging_.required) {
       err_ << "plaxel-db: " << where << "no undo log can be kept for this repair ("
-           << log->problem().text
+           << log_->problem().text
            << "); nothing has been changed. Give --no-undo to repair without one.\n";
       return kToolError;
     }
@@ -282,24 +309,46 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   err_ << resolved.dropped;
 
   recorder_.clear();
-  std::vector<AddedName> added;
-  carry_out(request, question.get(), &added);
+  // From here on a signal stops the request between two records, and is
+  // told; before it, and once the log is whole, it ends the program as it
+  // always does.
+  ends_.emplace();
+  end_check_.next = db_.file1.listener();  // the log's, or the recorder
+  db_.file1.set_listener(&end_check_);
+  writing_ = true;
+  carry_out(request, question.get(), &added_);
+  carried_out_ = true;
+  db_.file1.set_listener(end_check_.next);
   // On the disk before the summary says the repair is done.
-  if (log) log->complete();
+  if (log_) log_->complete();
+  ends_.reset();
 
   DatabaseSnapshot after;
   after.names = read_names(db_.fs, db_.path_of(kNameFileName), stmt::kRepairReportNames);
-  write_repair_report(out_, after, recorder_.changes(), added, dry_run_);
+  write_repair_report(out_, after, recorder_.changes(), added_, dry_run_);
+  writing_ = false;
+  log_.reset();
   return kToolOk;
 }
 
+bool RepairRunner::can_ask(std::string* why) { return questions_.open(db_, why) != nullptr; }
+
 void RepairRunner::close() { db_.close_files(stmt::kRepairOpenNames); }
+
+std::string RepairRunner::held_path(std::string_view file_name) const {
+  const std::string path = db_.path_of(file_name);
+  std::string canonical;
+  if (disk_.canonical_path(path, &canonical) != 0) return path;
+  const std::string held = canonical.substr(canonical.find_last_of("/\\") + 1);
+  if (fold_case(held) != fold_case(file_name)) return path;
+  return path.substr(0, path.size() - file_name.size()) + held;
+}
 
 std::string RepairRunner::describe(const Failure& failure) const {
   const PassPosition& pass = db_.pass;
   std::string where, left;
   if (pass.in_pass) {
-    where = db_.path_of(pass.file_name);
+    where = held_path(pass.file_name);
     if (pass.record > 0) where += ", record " + std::to_string(pass.record);
     left = dry_run_ ? "; the dry run stopped there, nothing has been written"
                     : "; the repair stopped there: the records before it are repaired, the rest "
@@ -311,10 +360,66 @@ std::string RepairRunner::describe(const Failure& failure) const {
   }
   const std::string what =
       failure_text(failure.code()) + " (statement " + std::to_string(failure.statement()) + ")";
+  // The log lives in the state folder, often on another disk than the
+  // database: its failure is its own.
+  if (failure.statement() == stmt::kUndoLogAppend || failure.statement() == stmt::kUndoLogSync) {
+    const std::string log = log_ && log_->started() ? log_->path() : logging_.state_directory.path;
+    std::string stopped;
+    if (pass.in_pass) {
+      stopped = "; the repair stopped at " + where +
+                ": the records before it are repaired, the rest are not";
+    } else if (carried_out_) {
+      stopped = "; the repair itself is done";
+    } else {
+      stopped = "; the repair stopped while adding words to NAME2.DAT";
+    }
+    return "the undo log " + log + " cannot be written: " + what + stopped;
+  }
   if (pass.in_pass) return where + ": " + what + left;
   if (failure.statement() == stmt::kRepairScanLevels)
     return directory_in_messages(directory_) + ": INDIV2.DAT or MARR2.DAT: " + what;
   return db_.path_of(kNameFileName) + ": " + what;
+}
+
+bool RepairRunner::write_stop(const Failure& failure) {
+  ends_.reset();
+  const PassPosition& pass = db_.pass;
+  std::unique_ptr<File> file;
+  if (writing_ && pass.in_pass && pass.record > 0 && db_.file1.is_open() &&
+      db_.fs.open(db_.path_of(pass.file_name), OpenMode::kReadOnly, &file) == 0) {
+    // The write of the record in hand was heard, and may have failed.
+    const auto length = static_cast<std::size_t>(db_.file1.record_length());
+    std::vector<std::uint8_t> record(length);
+    std::size_t done = 0;
+    if (file->read_at(static_cast<std::uint64_t>(pass.record - 1) * length, record.data(), length,
+                      &done) == 0) {
+      record.resize(done);
+      recorder_.check_last(db_.file1, pass.record, record);
+    }
+  }
+  const std::vector<PlaceChangeRecorder::Change> changes = recorder_.changes();
+  if (writing_) {
+    // The name file as it stands, for the words of the levels; a failure
+    // here leaves the numbers alone to tell them.
+    DatabaseSnapshot now;
+    std::vector<std::uint8_t> bytes;
+    if (db_.fs.open(db_.path_of(kNameFileName), OpenMode::kReadOnly, &file) == 0 &&
+        read_from_start(*file, &bytes) == 0)
+      now.names = RecordSnapshot(kNameLength, std::move(bytes));
+    write_repair_report(out_, now, changes, added_, dry_run_);
+  }
+  out_.flush();
+  err_ << "plaxel-db: " << describe(failure) << '\n';
+  const bool logged = log_ && log_->started();
+  const bool written =
+      writing_ && !dry_run_ && (logged ? log_->writes() > 0 : !changes.empty() || !added_.empty());
+  if (written && logged) {
+    err_ << "plaxel-db: plaxel-db undo " << directory_in_messages(directory_)
+         << " takes back what this repair changed\n";
+  } else if (written) {
+    err_ << "plaxel-db: this repair kept no undo log: what it changed cannot be taken back\n";
+  }
+  return written;
 }
 
 }  // namespace plaxel

@@ -14,17 +14,24 @@
 // report, nothing written. A real run keeps the undo log of each request
 // (database/repair_log.h), from before its first write to before its
 // report's summary, so that `plaxel-db undo` can take it back.
+//
+// While a request writes, Ctrl+C and the termination signals are caught
+// (platform/end_signals.h) and end it before its next record, as a Failure
+// (Failure::end_request) does: write_stop then tells what it did.
 #ifndef PLAXEL_TOOLS_PLAXEL_DB_REPAIR_RUNNER_H_
 #define PLAXEL_TOOLS_PLAXEL_DB_REPAIR_RUNNER_H_
 
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "console/console_screen.h"
 #include "county/county_pass.h"
 #include "county/question_source.h"
 #include "database/database.h"
+#include "platform/end_signals.h"
 #include "platform/failure.h"
 #include "platform/file_system.h"
 #include "platform/state_directory.h"
@@ -32,6 +39,7 @@
 #include "tools/plaxel_db/dry_run_file_system.h"
 #include "tools/plaxel_db/repair_report.h"
 #include "tools/plaxel_db/repair_request.h"
+#include "undo/repair_log.h"
 
 namespace plaxel {
 
@@ -88,17 +96,50 @@ class RepairRunner {
   // Closes the files, reporting a failed flush as Failure.
   void close();
 
+  // Whether the county query of --policy ask can be asked; false, with the
+  // reason in *why, where there is nowhere to ask.
+  bool can_ask(std::string* why);
+
   // The one-line message for a failure that ended a command of this runner:
-  // which file, which record when a pass was running, what went wrong.
+  // which file (the undo log's, for a failure of the log), which record when
+  // a pass was running, what went wrong.
   std::string describe(const Failure& failure) const;
+
+  // Tells what became of the request that `failure` ended, reading nothing
+  // that could fail again: once it had begun to write, the places it changed
+  // until then and the words it added on `out`, as its report tells them
+  // (the words as the name file now holds them, marks where it cannot be
+  // read); on `err` the line of describe, and, where it wrote something, that
+  // `plaxel-db undo DIR` takes it back, or that no undo log was kept. Returns
+  // true when something of it was written (never on a dry run).
+  bool write_stop(const Failure& failure);
 
  private:
   struct Resolved;
+  // Hears every record write of the passes first, before the undo log and
+  // the report's recorder (`next`): a signal caught stops the pass there,
+  // before anything of the write is logged or made.
+  class EndCheck : public WriteListener {
+   public:
+    explicit EndCheck(RepairRunner& runner) : runner_(runner) {}
+    void before_write(const RecordFile& file, long record, std::span<const std::uint8_t> before,
+                      std::span<const std::uint8_t> after, std::uint64_t old_length) override;
+    WriteListener* next = nullptr;
+
+   private:
+    RepairRunner& runner_;
+  };
+
   int refuse(const std::string& where, const std::string& reason);
   bool resolve(const RepairRequest& request, const std::string& where, Resolved* resolved);
   int check_held_numbers(const Resolved& resolved, const std::string& where);
   void carry_out(const RepairRequest& request, ReplacementQuestion* question,
                  std::vector<AddedName>* added);
+  // Throws Failure::end_request when a signal was caught.
+  void stop_if_asked() const;
+  // The path of the database's `file_name` with the name as the directory
+  // holds it ("INDIV2.DAT" where the county pass opens "indiv2.dat").
+  std::string held_path(std::string_view file_name) const;
 
   FileSystem& disk_;  // the file system the repair is for
   std::unique_ptr<DryRunFileSystem> dry_;
@@ -111,7 +152,16 @@ class RepairRunner {
   QuietBackend quiet_;
   ConsoleScreen console_{quiet_};
   PlaceChangeRecorder recorder_;
+  EndCheck end_check_{*this};
   Database db_;  // over the dry run's file system on a dry run
+  // The request in hand: whether it has begun to write, whether its passes
+  // are done, the words it added, its log (after db_, whose files it hears),
+  // and the signals caught while it writes.
+  bool writing_ = false;
+  bool carried_out_ = false;
+  std::vector<AddedName> added_;
+  std::optional<RepairLog> log_;
+  std::optional<EndSignals> ends_;
 };
 
 }  // namespace plaxel
