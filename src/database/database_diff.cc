@@ -13,12 +13,6 @@ namespace {
 
 std::string quoted(const std::string& text) { return "\"" + text + "\""; }
 
-std::string numbers_text(const PlaceLevels& numbers) {
-  std::string text;
-  for (unsigned n : numbers) text += (text.empty() ? "" : " ") + std::to_string(n);
-  return text;
-}
-
 // Bytes as two hex digits each, at most eight of them.
 std::string hex(std::span<const std::uint8_t> bytes) {
   constexpr std::size_t kShown = 8;
@@ -338,23 +332,67 @@ ShownPlace shown_place(const DatabaseSnapshot& db, const PlaceLevels& levels) {
   return {levels, place_words(db, levels)};
 }
 
-std::string joined_place(const std::array<std::string, kPlaceLevels>& words) {
+namespace {
+
+// The words of a place joined, as joined_place has them, at the end of
+// `line`.
+void append_joined(std::string& line, const PlaceWords& words) {
   int kept = kPlaceLevels;
-  while (kept > 0 && words[static_cast<std::size_t>(kept - 1)].empty()) --kept;
-  std::string place;
+  while (kept > 0 && words[static_cast<std::size_t>(kept - 1)]->empty()) --kept;
   for (int i = 0; i < kept; ++i) {
-    if (i > 0) place += ", ";
-    place += words[static_cast<std::size_t>(i)];
+    if (i > 0) line += ", ";
+    line += *words[static_cast<std::size_t>(i)];
   }
+}
+
+void append_numbers(std::string& line, const PlaceLevels& numbers) {
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) line += ' ';
+    line += std::to_string(numbers[i]);
+  }
+}
+
+PlaceWords words_of(const ShownPlace& place) {
+  PlaceWords words;
+  for (std::size_t i = 0; i < words.size(); ++i) words[i] = &place.words[i];
+  return words;
+}
+
+}  // namespace
+
+std::string joined_place(const std::array<std::string, kPlaceLevels>& words) {
+  std::string place;
+  PlaceWords pointers;
+  for (std::size_t i = 0; i < words.size(); ++i) pointers[i] = &words[i];
+  append_joined(place, pointers);
   return place;
+}
+
+void append_place_change_line(std::string& line, const PlaceSlot& slot, long record,
+                              const PlaceLevels& before, const PlaceWords& before_words,
+                              const PlaceLevels& after, const PlaceWords& after_words) {
+  line += slot.kind;
+  line += ' ';
+  line += std::to_string(record - 1);
+  line += ' ';
+  line += slot.event;
+  line += "  ";
+  append_joined(line, before_words);
+  line += " -> ";
+  append_joined(line, after_words);
+  line += "  [";
+  append_numbers(line, before);
+  line += " -> ";
+  append_numbers(line, after);
+  line += ']';
 }
 
 std::string place_change_line(const PlaceSlot& slot, long record, const ShownPlace& before,
                               const ShownPlace& after) {
-  return std::string(1, slot.kind) + ' ' + std::to_string(record - 1) + ' ' +
-         std::string(slot.event) + "  " + joined_place(before.words) + " -> " +
-         joined_place(after.words) + "  [" + numbers_text(before.numbers) + " -> " +
-         numbers_text(after.numbers) + "]";
+  std::string line;
+  append_place_change_line(line, slot, record, before.numbers, words_of(before), after.numbers,
+                           words_of(after));
+  return line;
 }
 
 std::string changed_places_line(const std::array<long, 5>& per_slot) {

@@ -98,8 +98,10 @@ void RecordFile::put(long n, int statement) {
     listener_->before_write(*this, n, std::span(before_.data(), before_count_), buffer_,
                             old_length);
   }
-  written_ = true;
   const bool before_known = n == before_record_;
+  if (skip_unchanged_ && before_known && before_count_ == buffer_.size() && before_ == buffer_)
+    return;
+  written_ = true;
   before_record_ = 0;
   check(before_known ? file_->overwrite_at(offset, buffer_.data(), buffer_.size(), before_.data(),
                                            before_count_)

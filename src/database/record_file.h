@@ -81,6 +81,12 @@ class RecordFile {
   void set_listener(WriteListener* listener) { listener_ = listener; }
   WriteListener* listener() const { return listener_; }
 
+  // With `skip`, a put of a whole record whose bytes are what the file
+  // holds there (as the get before it read them) writes nothing; the
+  // listener is told of it all the same. The file's bytes come out alike;
+  // only the calls into the system are fewer. Kept across open and close.
+  void set_skip_unchanged(bool skip) { skip_unchanged_ = skip; }
+
  private:
   void require_open(int statement) const;
   void require_range(int position, int count, int statement) const;
@@ -97,6 +103,7 @@ class RecordFile {
   long before_record_ = 0;
   std::size_t before_count_ = 0;
   WriteListener* listener_ = nullptr;
+  bool skip_unchanged_ = false;
 };
 
 }  // namespace plaxel

@@ -345,5 +345,40 @@ TEST_F(RecordFileTest, AListenerThatThrowsKeepsTheWriteFromTheFile) {
   EXPECT_EQ(dir.read("INDIV2.DAT"), records(3));
 }
 
+// Skipping what is unchanged writes nothing for a record the get read and
+// the put gives back as it was, and everything else as without it: a
+// changed record, one not read first, a partial record, an append; the
+// listener hears of every put.
+TEST_F(RecordFileTest, UnchangedRecordsCanGoUnwrittenWithTheSameBytes) {
+  const std::string old = records(4) + "tail";
+  dir.write("INDIV2.DAT", old);
+  NotingListener listener;
+  file.set_listener(&listener);
+  file.set_skip_unchanged(true);
+  open();
+  file.get(2, kStatement);
+  file.put(2, kStatement);  // as read: not written
+  file.get(3, kStatement);
+  file.write_bytes(1, "x", kStatement);
+  file.write_bytes(1, old.substr(2 * kLength, 1), kStatement);
+  file.put(3, kStatement);  // changed and changed back: not written
+  const long unchanged_writes = faulty.calls(FileOperation::kWrite);
+  file.get(4, kStatement);
+  file.write_bytes(1, "changed", kStatement);
+  file.put(4, kStatement);  // written
+  file.put(1, kStatement);  // not read first: written
+  file.get(5, kStatement);
+  file.put(5, kStatement);  // over the partial record: written
+  file.close(kStatement);
+  EXPECT_EQ(unchanged_writes, 0);
+  EXPECT_EQ(faulty.calls(FileOperation::kWrite), 3);
+  EXPECT_EQ(listener.seen.size(), 5u);
+  std::string expected = old;
+  expected.replace(3 * kLength, 7, "changed");
+  expected.replace(0, kLength, expected.substr(3 * kLength, kLength));  // the buffer, put at 1
+  expected.replace(4 * kLength, 4, std::string("tail") + std::string(kLength - 4, '\0'));
+  EXPECT_EQ(dir.read("INDIV2.DAT"), expected);
+}
+
 }  // namespace
 }  // namespace plaxel

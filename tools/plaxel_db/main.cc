@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/native_file_system.h"
+#include "platform/standard_output.h"
 #include "tools/plaxel_db/database_tool.h"
 #include "tools/plaxel_db/output_buffer.h"
 #ifdef _WIN32
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
 #endif
   plaxel::NativeFileSystem fs;
-  plaxel::OutputBuffer output(stdout);
+  plaxel::OutputBuffer output(stdout, !plaxel::standard_output_is_terminal());
   std::ostream out(&output);
   int status = plaxel::run_database_tool(args, fs, out, std::cerr);
   return plaxel::status_after_output(status, output.finish(), std::cerr);

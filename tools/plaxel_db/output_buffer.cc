@@ -13,15 +13,36 @@ bool OutputBuffer::failed(bool ok) {
   return !ok;
 }
 
+OutputBuffer::OutputBuffer(std::FILE* file, bool gathered) : file_(file) {
+  if (gathered) setp(buffer_, buffer_ + sizeof buffer_);
+}
+
+bool OutputBuffer::empty_buffer() {
+  if (error_ != 0) return false;
+  const auto count = static_cast<std::size_t>(pptr() - pbase());
+  if (pbase() == nullptr) return true;  // nothing gathered: stdio has it all
+  setp(buffer_, buffer_ + sizeof buffer_);
+  if (count == 0) return true;
+  errno = 0;
+  return !failed(std::fwrite(buffer_, 1, count, file_) == count);
+}
+
 OutputBuffer::int_type OutputBuffer::overflow(int_type c) {
-  if (error_ != 0) return traits_type::eof();
+  const bool gathered = pbase() != nullptr;
+  if (!empty_buffer()) return traits_type::eof();
   if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  if (gathered) {
+    *pptr() = traits_type::to_char_type(c);
+    pbump(1);
+    return c;
+  }
   errno = 0;
   if (failed(std::fputc(traits_type::to_char_type(c), file_) != EOF)) return traits_type::eof();
   return c;
 }
 
 std::streamsize OutputBuffer::xsputn(const char* s, std::streamsize n) {
+  if (pbase() != nullptr) return std::streambuf::xsputn(s, n);
   if (error_ != 0) return 0;
   errno = 0;
   const std::size_t done = std::fwrite(s, 1, static_cast<std::size_t>(n), file_);
@@ -30,7 +51,7 @@ std::streamsize OutputBuffer::xsputn(const char* s, std::streamsize n) {
 }
 
 int OutputBuffer::sync() {
-  if (error_ != 0) return -1;
+  if (!empty_buffer()) return -1;
   errno = 0;
   return failed(std::fflush(file_) == 0) ? -1 : 0;
 }

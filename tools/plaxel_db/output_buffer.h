@@ -12,8 +12,10 @@ namespace plaxel {
 
 class OutputBuffer : public std::streambuf {
  public:
-  // Writes to `file`, which stays open.
-  explicit OutputBuffer(std::FILE* file) : file_(file) {}
+  // Writes to `file`, which stays open; with `gathered`, in pieces of a
+  // buffer of its own (for a file or a pipe: a terminal shows each line as
+  // it comes, through stdio's own line buffering).
+  OutputBuffer(std::FILE* file, bool gathered);
 
   // Flushes what is buffered. Returns 0 when every write succeeded, else the
   // errno of the first that failed; after a failure nothing more is written.
@@ -26,9 +28,14 @@ class OutputBuffer : public std::streambuf {
 
  private:
   bool failed(bool ok);
+  // Hands what is buffered to the file; false once a write failed.
+  bool empty_buffer();
 
   std::FILE* file_;
   int error_ = 0;
+  // A report has a line for every place changed, tens of thousands: they
+  // are gathered here and handed on in pieces, not one call a word.
+  char buffer_[64 * 1024];
 };
 
 // The exit status of a command that ended with `status` and whose output got

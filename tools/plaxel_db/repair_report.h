@@ -6,6 +6,7 @@
 #define PLAXEL_TOOLS_PLAXEL_DB_REPAIR_REPORT_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -36,7 +37,7 @@ class PlaceChangeRecorder : public WriteListener {
                     std::span<const std::uint8_t> after, std::uint64_t old_length) override;
 
   // The changed places, individuals first, in record and event order.
-  std::vector<Change> changes() const;
+  std::vector<Change> changes();
   void clear();
 
   // A write is heard before it is made, and may then fail: where the last
@@ -46,9 +47,27 @@ class PlaceChangeRecorder : public WriteListener {
   void check_last(const RecordFile& file, long record, std::span<const std::uint8_t> now);
 
  private:
-  // By file (individuals 0, marriages 1), record and slot, for the order.
-  using Key = std::tuple<int, long, std::size_t>;
-  std::map<Key, Change> places_;
+  // By file (individuals 0, marriages 1), record and slot, in that order.
+  using Key = std::uint64_t;
+  static Key key_of(int kind, long record, std::size_t slot) {
+    return static_cast<Key>(kind) << 56 | static_cast<Key>(record) << 3 | slot;
+  }
+  struct Entry {
+    Key key;
+    Change change;
+  };
+  // The entry of a place from an earlier pass, or null.
+  Entry* earlier(Key key);
+  // Ends the pass in hand: its places join those of the passes before.
+  void end_pass();
+  // The places changed, by key: those of the passes before the one in hand,
+  // and those of the pass in hand, which writes its records in order, so
+  // that a place is looked for only where an earlier pass may have changed
+  // it.
+  std::vector<Entry> entries_;
+  std::vector<Entry> pass_;
+  int pass_kind_ = -1;
+  long pass_record_ = 0;  // the last record the pass in hand wrote
   // The last write heard, and what it changed: the places as they were
   // before it (none where it made the entry).
   const RecordFile* last_file_ = nullptr;

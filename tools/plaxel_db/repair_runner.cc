@@ -87,6 +87,9 @@ RepairRunner::RepairRunner(FileSystem& fs, std::string directory, bool dry_run,
       logging_(std::move(logging)),
       db_(dry_ ? *dry_ : fs) {
   db_.file1.set_listener(&recorder_);
+  // The passes write every record back, as the dialogue's do; the records
+  // a request leaves as they were need no call into the system here.
+  db_.file1.set_skip_unchanged(true);
 }
 
 void RepairRunner::EndCheck::before_write(const RecordFile& file, long record,
