@@ -34,6 +34,8 @@ run_part passes "$BUILD/bench/plaxel-bench" --benchmark_repetitions="$RUNS" \
   --benchmark_enable_random_interleaving=true
 run_part e2e_move bash "$HERE/e2e_move.sh" "$BUILD" "$RUNS"
 echo
+run_part e2e_command_line bash "$HERE/e2e_command_line.sh" "$BUILD" "$RUNS"
+echo
 run_part e2e_history bash "$HERE/e2e_history.sh" "$BUILD" "$RUNS"
 echo
 run_part e2e_footprint bash "$HERE/e2e_footprint.sh" "$BUILD"
