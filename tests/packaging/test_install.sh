@@ -26,7 +26,7 @@ cd "$root$prefix"
 
 for program in plaxel plaxel-db plaxel-sample; do
   [[ -x bin/$program ]] || fail "bin/$program is not executable"
-  out=$(bin/$program --version </dev/null) || fail "bin/$program --version failed"
+  out=$(bin/$program --version </dev/null | sed -n 1p) || fail "bin/$program --version failed"
   [[ $out == "$program $(release_version)" ]] || fail "bin/$program --version said: $out"
 done
 

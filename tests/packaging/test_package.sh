@@ -61,7 +61,7 @@ head -n 1 "$WORK_DIR/root/usr/share/doc/plaxel/copyright" |
 
 # The unpacked programs run, with no terminal.
 for program in plaxel plaxel-db plaxel-sample; do
-  out=$("$WORK_DIR/root/usr/bin/$program" --version </dev/null) || fail "unpacked $program --version failed"
+  out=$("$WORK_DIR/root/usr/bin/$program" --version </dev/null | sed -n 1p) || fail "unpacked $program --version failed"
   [[ $out == "$program $version" ]] || fail "unpacked $program --version said: $out"
 done
 echo "unpacked: plaxel --version says $("$WORK_DIR/root/usr/bin/plaxel" --version </dev/null)"

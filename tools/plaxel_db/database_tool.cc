@@ -468,7 +468,7 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
     return kToolOk;
   }
   if (command.version) {
-    out << kProgram << ' ' << kReleaseVersion << '\n';
+    out << kProgram << ' ' << kReleaseVersion << '\n' << kCopyrightNotice;
     return kToolOk;
   }
   if (is_repair(command.name) || command.name == "apply")
