@@ -29,7 +29,7 @@ echo "the README's prerequisites are the $(wc -l <<<"$ci_packages") packages of 
 # A heading's anchor, as GitHub makes it: lower case, punctuation dropped,
 # blanks turned into hyphens.
 anchors() {
-  sed -n 's/^#\{1,6\} //p' "$1" | perl -CS -ne 'chomp; $_ = lc; s/[^\w\- ]//g; s/ /-/g; print "$_\n"'
+  awk '/^```/ { fenced = !fenced; next } !fenced && sub(/^#+ /, "")' "$1" | perl -CS -ne 'chomp; $_ = lc; s/[^\w\- ]//g; s/ /-/g; print "$_\n"'
 }
 
 links=0
