@@ -91,8 +91,11 @@ its survey; plaxel changes nothing in them.
 
 They are free software under the GNU Lesser General Public License, version
 2.1 or (at your option) any later version. Their source is the iso-codes
-project's, $iso_source, as Debian's copyright file for the package says;
-Debian's source package is iso-codes $iso_version. That copyright file and
+project's, as Debian's copyright file for the package says:
+
+    $iso_source
+
+and Debian's source package iso-codes $iso_version. That copyright file and
 the licence's text follow.
 
 ========================================================================
