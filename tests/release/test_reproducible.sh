@@ -50,9 +50,13 @@ inner_differences() {
     *.deb) dpkg-deb -x "$first/$file" "$a" && dpkg-deb -x "$second/$file" "$b" ;;
     *.tar.gz) tar -xzf "$first/$file" -C "$a" && tar -xzf "$second/$file" -C "$b" ;;
   esac
-  diff -rq "$a" "$b" || echo "(the same files inside: the archive's own times, order or modes differ)"
+  if diff -rq "$a" "$b"; then
+    echo "(the same files inside: the archive's own times, order or modes differ)"
+  fi
 }
-for file in $files; do
+# The downloads first, then their sums, so that a difference is named where
+# it is.
+for file in $(grep -vx SHA256SUMS <<<"$files") SHA256SUMS; do
   cmp -s "$first/$file" "$second/$file" ||
     fail "$file differs between two runs of make release:"$'\n'"$(inner_differences "$file")"
   echo "the same: $file"
