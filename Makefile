@@ -2,15 +2,17 @@
 # sample database, `make test` runs every test, `make install` installs into
 # $(DESTDIR)$(PREFIX), `make package` makes build/plaxel_VERSION_ARCH.deb.
 # `make windows` cross-builds the Windows programs into build-windows/, and
-# `make test-windows` runs their tests under wine.
+# `make test-windows` runs their tests under wine. `make release` makes the
+# downloads of the commit in build-release/ (packaging/release.sh).
 BUILD ?= build
 WINDOWS_BUILD ?= build-windows
+RELEASE_DIR ?= build-release
 CMAKE_FLAGS ?=
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 DESTDIR ?=
 
-.PHONY: all build configure run test sample bench install package windows test-windows clean
+.PHONY: all build configure run test sample bench install package windows test-windows release clean
 
 all: build
 
@@ -56,5 +58,10 @@ test-windows: windows build
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 	bash tests/windows/run.sh $(WINDOWS_BUILD) -j $(JOBS)
 
+# The Windows archive, the Debian package, the source tarball and their
+# SHA256SUMS, built afresh from the commit; the same bytes every time.
+release:
+	RELEASE_DIR="$(RELEASE_DIR)" JOBS="$(JOBS)" bash packaging/release.sh
+
 clean:
-	rm -rf $(BUILD) $(WINDOWS_BUILD) sample
+	rm -rf $(BUILD) $(WINDOWS_BUILD) $(RELEASE_DIR) sample

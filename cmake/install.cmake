@@ -2,7 +2,8 @@
 #
 #   cmake --install build --prefix P   the programs in P/bin, the manual pages
 #                                      (gzipped) in P/share/man/man1, the
-#                                      documents in P/share/doc/plaxel
+#                                      documents (the README and the guide
+#                                      among them) in P/share/doc/plaxel
 #   cpack -G DEB (make package)        build/plaxel_VERSION_ARCH.deb, the same
 #                                      files under /usr
 #
@@ -44,8 +45,10 @@ endforeach()
 
 # Documents above 4 kB are compressed, the copyright file never.
 plaxel_gzip(${CMAKE_SOURCE_DIR}/README.md ${CMAKE_BINARY_DIR}/doc/README.md.gz)
+plaxel_gzip(${CMAKE_SOURCE_DIR}/docs/guide.md ${CMAKE_BINARY_DIR}/doc/guide.md.gz)
 plaxel_gzip(${CMAKE_SOURCE_DIR}/packaging/changelog ${CMAKE_BINARY_DIR}/doc/changelog.gz)
-install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz ${CMAKE_BINARY_DIR}/doc/changelog.gz
+install(FILES ${CMAKE_BINARY_DIR}/doc/README.md.gz ${CMAKE_BINARY_DIR}/doc/guide.md.gz
+              ${CMAKE_BINARY_DIR}/doc/changelog.gz
               ${CMAKE_SOURCE_DIR}/packaging/copyright
               ${CMAKE_SOURCE_DIR}/data/LICENSE-gedcom-samples.txt
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

@@ -19,7 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Static through and through, so that the programs run on a bare Windows
 # with no DLL beyond the system's: no libgcc, libstdc++ or winpthread DLL.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+# No link time in the PE header, so that one source gives one .exe, byte for
+# byte, and a release can be made again and compared.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++ -Wl,--no-insert-timestamp")
 
 # Test programs (and GoogleTest's test discovery) run under wine, in the
 # prefix of the test session only.

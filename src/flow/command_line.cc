@@ -22,7 +22,7 @@ constexpr char kHelp[] =
     "plaxel-db diff shows what a repair changed.\n"
     "\n"
     "  --help     show this text and exit\n"
-    "  --version  show the release number and exit\n"
+    "  --version  show the release number and the licence, and exit\n"
     "\n"
     "Exit status: 0 when the dialogue ends as it says, 1 when it cannot start\n"
     "(no terminal, or one it cannot drive), 2 for a wrong argument, 128 + N\n"
@@ -38,7 +38,7 @@ std::optional<int> handle_command_line(std::span<const char* const> args, std::o
     if (first == "--help") {
       out << kHelp;
     } else {
-      out << "plaxel " << kReleaseVersion << '\n';
+      out << "plaxel " << kReleaseVersion << '\n' << kCopyrightNotice;
     }
     out.flush();
     if (out) return 0;

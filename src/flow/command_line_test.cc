@@ -34,10 +34,10 @@ TEST(CommandLineTest, NoArgumentsRunTheDialogueAndWriteNothing) {
   EXPECT_EQ(outcome.err, "");
 }
 
-TEST(CommandLineTest, VersionIsTheReleaseNumberOnStandardOutput) {
+TEST(CommandLineTest, VersionIsTheReleaseNumberAndTheLicenceOnStandardOutput) {
   Outcome outcome = run({"--version"});
   EXPECT_EQ(outcome.status, 0);
-  EXPECT_EQ(outcome.out, std::string("plaxel ") + kReleaseVersion + "\n");
+  EXPECT_EQ(outcome.out, std::string("plaxel ") + kReleaseVersion + "\n" + kCopyrightNotice);
   EXPECT_EQ(outcome.err, "");
   // The release number, not the banner's.
   EXPECT_EQ(outcome.out.find("2.3a"), std::string::npos);

@@ -8,6 +8,9 @@ bin_dir=$(dirname "$PLAXEL_BIN")
 # The release number where it is set.
 release=$(sed -nE 's/^project\(plaxel VERSION ([^ )]+).*/\1/p' "$(dirname "$0")/../../CMakeLists.txt")
 [[ -n $release ]] || e2e_fail "no release number in CMakeLists.txt"
+# The copyright line of the licence, which --version repeats.
+copyright=$(grep -m 1 '^Copyright (c) ' "$(dirname "$0")/../../LICENSE")
+[[ -n $copyright ]] || e2e_fail "no copyright line in LICENSE"
 
 # Runs a program detached from any terminal; sets STATUS, OUT and ERR.
 run_detached() {
@@ -20,7 +23,10 @@ run_detached() {
 for program in plaxel plaxel-db plaxel-sample; do
   run_detached "$bin_dir/$program" --version
   [[ $STATUS == 0 ]] || e2e_fail "$program --version: status $STATUS, $ERR"
-  [[ $OUT == "$program $release" ]] || e2e_fail "$program --version said: $OUT"
+  # The release, then the copyright and the licence it is passed on under.
+  [[ $(head -n 1 <<<"$OUT") == "$program $release" ]] || e2e_fail "$program --version said: $OUT"
+  [[ $(sed -n 2p <<<"$OUT") == "$copyright" && $(sed -n 3p <<<"$OUT") == *"MIT licence"* ]] ||
+    e2e_fail "$program --version does not give LICENSE's copyright and licence: $OUT"
   [[ -z $ERR ]] || e2e_fail "$program --version wrote to standard error: $ERR"
 
   run_detached "$bin_dir/$program" --help

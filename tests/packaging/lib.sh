@@ -30,10 +30,10 @@ need() {
   done
 }
 
-# The release number, as the built program gives it.
+# The release number, as the built program gives it on its first line.
 release_version() {
   local line
-  line=$("$BUILD_DIR/plaxel" --version </dev/null)
+  line=$("$BUILD_DIR/plaxel" --version </dev/null | sed -n 1p)
   [[ $line =~ ^plaxel\ ([0-9][0-9A-Za-z.+~]*)$ ]] || fail "plaxel --version said: $line"
   echo "${BASH_REMATCH[1]}"
 }

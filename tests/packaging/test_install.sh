@@ -16,6 +16,7 @@ share/doc/plaxel/LICENSE-gedcom-samples.txt
 share/doc/plaxel/README.md.gz
 share/doc/plaxel/changelog.gz
 share/doc/plaxel/copyright
+share/doc/plaxel/guide.md.gz
 share/man/man1/plaxel-db.1.gz
 share/man/man1/plaxel-sample.1.gz
 share/man/man1/plaxel.1.gz"
@@ -26,7 +27,7 @@ cd "$root$prefix"
 
 for program in plaxel plaxel-db plaxel-sample; do
   [[ -x bin/$program ]] || fail "bin/$program is not executable"
-  out=$(bin/$program --version </dev/null) || fail "bin/$program --version failed"
+  out=$(bin/$program --version </dev/null | sed -n 1p) || fail "bin/$program --version failed"
   [[ $out == "$program $(release_version)" ]] || fail "bin/$program --version said: $out"
 done
 
@@ -44,6 +45,7 @@ for page in plaxel plaxel-db plaxel-sample; do
   check_gzip "share/man/man1/$page.1.gz" "$SOURCE_DIR/man/$page.1"
 done
 check_gzip share/doc/plaxel/README.md.gz "$SOURCE_DIR/README.md"
+check_gzip share/doc/plaxel/guide.md.gz "$SOURCE_DIR/docs/guide.md"
 check_gzip share/doc/plaxel/changelog.gz "$SOURCE_DIR/packaging/changelog"
 cmp -s share/doc/plaxel/copyright "$SOURCE_DIR/packaging/copyright" || fail "copyright differs"
 cmp -s share/doc/plaxel/LICENSE-gedcom-samples.txt "$SOURCE_DIR/data/LICENSE-gedcom-samples.txt" ||

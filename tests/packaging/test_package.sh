@@ -1,7 +1,7 @@
 # The Debian package: made by CPack from the build folder, it holds the three
-# programs under /usr with their manual pages, the copyright file and the
-# changelog; its dependencies are computed; lintian finds no error in it; and
-# the programs unpacked from it run.
+# programs under /usr with their manual pages, the README and the guide, the
+# copyright file and the changelog; its dependencies are computed; lintian
+# finds no error and no warning in it; and the programs unpacked from it run.
 source "$(dirname "$0")/lib.sh" "$@"
 need cpack dpkg dpkg-deb dpkg-shlibdeps lintian
 
@@ -27,6 +27,7 @@ expected="./usr/
 ./usr/share/doc/plaxel/README.md.gz
 ./usr/share/doc/plaxel/changelog.gz
 ./usr/share/doc/plaxel/copyright
+./usr/share/doc/plaxel/guide.md.gz
 ./usr/share/man/
 ./usr/share/man/man1/
 ./usr/share/man/man1/plaxel-db.1.gz
@@ -58,17 +59,21 @@ top=$(gzip -dc "$WORK_DIR/root/usr/share/doc/plaxel/changelog.gz" | head -n 1)
 head -n 1 "$WORK_DIR/root/usr/share/doc/plaxel/copyright" |
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
   fail "the copyright file is not in the machine-readable format"
+# The programs' own paragraph gives LICENSE's licence (MIT, Expat to Debian).
+head -n 1 "$SOURCE_DIR/LICENSE" | grep -qx 'MIT License' || fail "LICENSE is not the MIT licence"
+sed -n '/^Files: \*$/,/^$/p' "$WORK_DIR/root/usr/share/doc/plaxel/copyright" | grep -qx 'License: Expat' ||
+  fail "the copyright file does not give the programs the MIT (Expat) licence"
 
 # The unpacked programs run, with no terminal.
 for program in plaxel plaxel-db plaxel-sample; do
-  out=$("$WORK_DIR/root/usr/bin/$program" --version </dev/null) || fail "unpacked $program --version failed"
+  out=$("$WORK_DIR/root/usr/bin/$program" --version </dev/null | sed -n 1p) || fail "unpacked $program --version failed"
   [[ $out == "$program $version" ]] || fail "unpacked $program --version said: $out"
 done
 echo "unpacked: plaxel --version says $("$WORK_DIR/root/usr/bin/plaxel" --version </dev/null)"
 
-# Lintian: an error fails the test; everything it says is shown.
+# Lintian: an error or a warning fails the test; everything it says is shown.
 status=0
-lintian --pedantic -I --fail-on error "$deb" >"$WORK_DIR/lintian.log" 2>&1 || status=$?
+lintian --pedantic -I --fail-on error,warning "$deb" >"$WORK_DIR/lintian.log" 2>&1 || status=$?
 grep -vx 'running with root privileges is not recommended!' "$WORK_DIR/lintian.log" || true
 [[ $status == 0 ]] || fail "lintian ended with status $status"
 echo "PASS"

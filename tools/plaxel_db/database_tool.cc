@@ -543,7 +543,7 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
     return kToolOk;
   }
   if (command.version) {
-    out << kProgram << ' ' << kReleaseVersion << '\n';
+    out << kProgram << ' ' << kReleaseVersion << '\n' << kCopyrightNotice;
     return kToolOk;
   }
   const std::size_t directories = command.name == "diff" ? 2 : 1;

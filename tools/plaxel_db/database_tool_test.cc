@@ -64,10 +64,10 @@ TEST_F(DatabaseToolTest, HelpGoesToStandardOutput) {
             std::string::npos);
 }
 
-TEST_F(DatabaseToolTest, VersionIsTheReleaseNumberOnStandardOutput) {
+TEST_F(DatabaseToolTest, VersionIsTheReleaseNumberAndTheLicenceOnStandardOutput) {
   Outcome o = run({"--version"});
   EXPECT_EQ(o.status, kToolOk);
-  EXPECT_EQ(o.out, std::string("plaxel-db ") + kReleaseVersion + "\n");
+  EXPECT_EQ(o.out, std::string("plaxel-db ") + kReleaseVersion + "\n" + kCopyrightNotice);
   EXPECT_EQ(o.err, "");
 }
 

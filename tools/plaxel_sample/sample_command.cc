@@ -79,7 +79,7 @@ int run_sample_command(std::span<const std::string> args, FileSystem& fs, std::o
       return 0;
     }
     if (arg == "--version") {
-      out << "plaxel-sample " << kReleaseVersion << "\n";
+      out << "plaxel-sample " << kReleaseVersion << "\n" << kCopyrightNotice;
       return 0;
     }
     if (arg == "--large") {

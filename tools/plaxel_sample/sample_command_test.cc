@@ -68,10 +68,10 @@ TEST(SampleCommandTest, HelpShowsUsage) {
   EXPECT_EQ(result.err, "");
 }
 
-TEST(SampleCommandTest, VersionIsTheReleaseNumberOnStandardOutput) {
+TEST(SampleCommandTest, VersionIsTheReleaseNumberAndTheLicenceOnStandardOutput) {
   Outcome result = run({"--version"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, std::string("plaxel-sample ") + kReleaseVersion + "\n");
+  EXPECT_EQ(result.out, std::string("plaxel-sample ") + kReleaseVersion + "\n" + kCopyrightNotice);
   EXPECT_EQ(result.err, "");
 }
 
