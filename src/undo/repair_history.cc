@@ -177,6 +177,8 @@ void write_history(std::ostream& out, const std::vector<RecordedRepair>& repairs
                             : std::to_string(counts.words_added) + " words added";
     out << it->number << '\t' << local_time_text(log.header.time) << '\t' << log.header.program
         << '\t' << log.header.request << '\t' << changed << '\t' << words << '\t' << shown << '\n';
+    // A list's requests beneath it, each that wrote something, in order.
+    for (const LoggedLine& line : log.lines) out << "\t\t\t  " << line.request << '\n';
   }
 }
 

@@ -83,7 +83,9 @@ std::string log_trouble(const RecordedRepair& repair);
 // One line per repair, newest first, separated by tabs: the number, the
 // time, the program, the request, the records changed per file
 // ("INDIV2.DAT 412, MARR2.DAT 37"), the words added and the state (for a
-// damaged, missing or foreign log with what is wrong, in brackets).
+// damaged, missing or foreign log with what is wrong, in brackets). A repair
+// that is a list (plaxel-db apply) has its requests beneath it, a row each,
+// in the request's column after two blanks, the other columns empty.
 void write_history(std::ostream& out, const std::vector<RecordedRepair>& repairs);
 
 }  // namespace plaxel

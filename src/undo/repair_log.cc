@@ -136,7 +136,8 @@ StateProblem RepairLog::start(const StateDirectory& state, std::string program, 
       passes * (records[0] * max_write_item_size(kIndividualLength, kIndividualSpan, false) +
                 records[1] * max_write_item_size(kMarriageLength, kMarriageSpan, false)) +
       words * (max_write_item_size(kNameLength, kNameLength, true) +
-               2 * max_write_item_size(kNameLength, kNameLength, false));
+               2 * max_write_item_size(kNameLength, kNameLength, false)) +
+      extent.line_bytes;
   writer_ = std::make_unique<UndoLogWriter>(std::move(file), std::move(header));
   if (int code = writer_->reserve(room)) {
     writer_.reset();

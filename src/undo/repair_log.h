@@ -3,6 +3,7 @@
 #ifndef PLAXEL_UNDO_REPAIR_LOG_H_
 #define PLAXEL_UNDO_REPAIR_LOG_H_
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -19,6 +20,7 @@ namespace plaxel {
 struct RepairExtent {
   int passes = 1;
   long words = 0;
+  std::uint64_t line_bytes = 0;  // of the requests of a list, for their starts
 };
 
 class RepairLog {
@@ -56,6 +58,12 @@ class RepairLog {
   const std::string& state_folder() const { return state_folder_; }
   // The record writes logged so far.
   long writes() const { return writer_ ? writer_->writes() : 0; }
+
+  // Where the repair is a list of requests: the writes from now on are
+  // those of `request` (UndoLogWriter::begin_line).
+  void begin_line(std::string request) {
+    if (writer_) writer_->begin_line(std::move(request));
+  }
 
   // The repair's pass ended and flushed its files: marks the log complete
   // and forces it onto the disk (see UndoLogWriter::complete); a repair

@@ -358,6 +358,13 @@ bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload, std:
       if (!writes_may_come(log) || !in.whole()) return false;
       log.complete = true;
       return true;
+    case kUndoLine: {
+      if (!writes_may_come(log)) return false;
+      LoggedLine line{in.text(in.uint(4)), log.writes.size()};
+      if (!in.whole()) return false;
+      log.lines.push_back(std::move(line));
+      return true;
+    }
     case kUndoBegun: {
       if (!log.has_header || slotted || log.undo_begun) return false;
       const auto writes = static_cast<long>(in.uint(4));
@@ -564,6 +571,12 @@ std::string encode_undo_begun(long writes) {
 
 std::string encode_undo_mark(char kind) { return framed(std::string(1, kind)); }
 
+std::string encode_undo_line(std::string_view request) {
+  std::string payload(1, kUndoLine);
+  put_text(payload, request, 4);
+  return framed(payload);
+}
+
 std::string encode_undo_slot(const UndoSlot& slot, int version) {
   std::string payload(1, kUndoSlot);
   put_uint(payload, slot.undo_state, 1);
@@ -610,10 +623,15 @@ void UndoLogWriter::append(const std::string& items) {
 
 void UndoLogWriter::start_items() {
   item_.clear();
-  if (header_written_) return;
-  item_ = encode_undo_header(header_);
-  slot_offset_ = item_.size();
-  item_ += encode_undo_slot(UndoSlot{});
+  if (!header_written_) {
+    item_ = encode_undo_header(header_);
+    slot_offset_ = item_.size();
+    item_ += encode_undo_slot(UndoSlot{});
+  }
+  if (!pending_line_.empty()) {
+    item_ += encode_undo_line(pending_line_);
+    pending_line_.clear();
+  }
 }
 
 void UndoLogWriter::before_write(const RecordFile& file, long record,

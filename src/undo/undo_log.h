@@ -82,10 +82,17 @@ struct LoggedWrite {
 LoggedWrite logged_write(std::string file, long record, std::uint64_t old_length,
                          std::span<const std::uint8_t> before, std::span<const std::uint8_t> after);
 
+// One request of a repair that is a list of them.
+struct LoggedLine {
+  std::string request;
+  std::size_t first_write = 0;  // its first write in the log's writes
+};
+
 struct UndoLogContents {
   bool has_header = false;  // false: the log holds no repair (nothing was written)
   UndoHeader header;
   std::vector<LoggedWrite> writes;  // in the order they were made
+  std::vector<LoggedLine> lines;    // of a list, those that wrote something
   bool complete = false;            // the pass ended
   bool undo_begun = false;
   long undo_writes = 0;  // with undo_begun: the writes it takes back, from the first
@@ -135,6 +142,8 @@ std::string encode_undo_begun(long writes);
 // header, and the repair's end and an undo write it over in place.
 std::string encode_undo_slot(const UndoSlot& slot, int version = kUndoLogVersion);
 std::string encode_undo_mark(char kind);
+// The start of a request of a list.
+std::string encode_undo_line(std::string_view request);
 
 // Writes a repair's log ahead of its records: told of every record write,
 // it appends the bytes that change, old and new, before the write goes
@@ -154,6 +163,11 @@ class UndoLogWriter : public WriteListener {
 
   void before_write(const RecordFile& file, long record, std::span<const std::uint8_t> before,
                     std::span<const std::uint8_t> after, std::uint64_t old_length) override;
+
+  // The writes from now on are those of the request `request` of a list:
+  // its start goes in before the first of them (and nowhere, should it
+  // write nothing).
+  void begin_line(std::string request) { pending_line_ = std::move(request); }
 
   // Takes room on the disk for `bytes` of log (File::reserve), before the
   // first append: returns 0, or 61 when the disk has not that much left.
@@ -181,6 +195,7 @@ class UndoLogWriter : public WriteListener {
   bool header_written_ = false;
   bool completed_ = false;
   std::uint64_t slot_offset_ = 0;
+  std::string pending_line_;  // a list's request whose start is not in yet
   std::uint64_t length_ = 0;
   long writes_ = 0;
   std::string item_;  // the items of one append, kept for its room

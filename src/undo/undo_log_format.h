@@ -40,6 +40,10 @@
 //        held there, zeros past B, and the N bytes written over them). A
 //        repair changes a few bytes of a record: the log keeps those and
 //        knows the rest by its CRC.
+//   L  where the repair is a list of requests (plaxel-db apply), the start
+//        of one of them, before its first W item: u32 length, then the
+//        request in one line, UTF-8. A request that writes nothing has none.
+//        The W items of every request are the repair's, undone together.
 //   C  the repair's pass ended and the files it wrote were flushed
 // After the last whole item a killed writer leaves at most the start of one
 // more item and zeros (room taken ahead for appends); a whole item found
@@ -71,6 +75,7 @@ inline constexpr char kUndoHeader = 'H';
 inline constexpr char kUndoSlot = 'S';
 inline constexpr char kUndoWrite = 'W';
 inline constexpr char kUndoComplete = 'C';
+inline constexpr char kUndoLine = 'L';
 inline constexpr char kUndoBegun = 'B';
 inline constexpr char kUndoDone = 'U';
 

@@ -11,6 +11,7 @@
 #include "database/database_snapshot.h"
 #include "database/place_listing.h"
 #include "database/word_listing.h"
+#include "flow/request_line.h"
 #include "platform/failure.h"
 #include "platform/state_directory.h"
 #include "plaxel_version.h"
@@ -21,6 +22,7 @@
 #include "tools/plaxel_db/text_file.h"
 #include "undo/repair_history.h"
 #include "undo/repair_undo.h"
+#include "undo/undo_log_format.h"
 
 namespace plaxel {
 
@@ -473,6 +475,17 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
   };
   try {
     if (int status = runner.open()) return status;
+    if (listed) {
+      // The whole list is one repair: one undo takes it back.
+      RepairExtent extent{0, 0};
+      for (const ListedRepair& repair : repairs) {
+        const RepairExtent one = repair_extent(repair.request);
+        extent.passes += one.passes;
+        extent.words += one.words;
+        extent.line_bytes += kUndoItemHeader + 5 + repair_request_line(repair.request).size();
+      }
+      runner.begin_list("apply " + quoted_word(list), extent);
+    }
     for (const ListedRepair& repair : repairs) {
       running = &repair;
       std::string where;
@@ -482,10 +495,12 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
       }
       if (int status = runner.run(repair.request, where)) {
         stopped_at(false);
+        if (listed) runner.end_list();
         runner.close();
         return status;
       }
     }
+    if (listed) runner.end_list();
     runner.close();
     return kToolOk;
   } catch (const Failure& failure) {

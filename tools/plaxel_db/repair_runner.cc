@@ -250,10 +250,24 @@ void RepairRunner::carry_out(const RepairRequest& request, ReplacementQuestion* 
   }
 }
 
+void RepairRunner::begin_list(std::string request, RepairExtent extent) {
+  list_ = true;
+  list_request_ = std::move(request);
+  list_extent_ = extent;
+  log_.reset();
+}
+
+void RepairRunner::end_list() {
+  // On the disk before the list's last word says it is done.
+  if (log_) log_->complete();
+  log_.reset();
+  list_ = false;
+}
+
 int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   writing_ = carried_out_ = false;
   added_.clear();
-  log_.reset();
+  if (!list_) log_.reset();
   if (request.kind == RepairRequest::Kind::kMove) {
     for (const MovePair& pair : request.pairs) {
       if (is_blank_word(pair.to_word))
@@ -295,12 +309,13 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
 
   // One log for the whole request, however many tens of pairs it runs; a
   // dry run keeps none.
-  if (!dry_run_) {
-    const bool county = request.kind == RepairRequest::Kind::kCounty;
-    const auto tens = static_cast<int>((request.pairs.size() + kMaxMovePairs - 1) / kMaxMovePairs);
-    log_.emplace(
-        db_, logging_.state_directory, "plaxel-db", repair_request_line(request),
-        RepairExtent{county ? 1 : tens, county ? 1L : static_cast<long>(request.pairs.size())});
+  if (!dry_run_ && !log_) {
+    if (list_) {
+      log_.emplace(db_, logging_.state_directory, "plaxel-db", list_request_, list_extent_);
+    } else {
+      log_.emplace(db_, logging_.state_directory, "plaxel-db", repair_request_line(request),
+                   repair_extent(request));
+    }
     if (!log_->started() && logging_.required) {
       err_ << "plaxel-db: " << where << "no undo log can be kept for this repair ("
            << log_->problem().text
@@ -308,6 +323,8 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
       return kToolError;
     }
   }
+  line_first_write_ = log_ ? log_->writes() : 0;
+  if (list_ && log_) log_->begin_line(repair_request_line(request));
   // Told only of a request that goes on: a refused one changes nothing.
   err_ << resolved.dropped;
 
@@ -322,16 +339,23 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
   carry_out(request, question.get(), &added_);
   carried_out_ = true;
   db_.file1.set_listener(end_check_.next);
-  // On the disk before the summary says the repair is done.
-  if (log_) log_->complete();
+  // On the disk before the summary says the repair is done; a list's
+  // log, once the list is.
+  if (log_ && !list_) log_->complete();
   ends_.reset();
 
   DatabaseSnapshot after;
   after.names = read_names(db_.fs, db_.path_of(kNameFileName), stmt::kRepairReportNames);
   write_repair_report(out_, after, recorder_.changes(), added_, dry_run_);
   writing_ = false;
-  log_.reset();
+  if (!list_) log_.reset();
   return kToolOk;
+}
+
+RepairExtent repair_extent(const RepairRequest& request) {
+  if (request.kind == RepairRequest::Kind::kCounty) return RepairExtent{1, 1};
+  const auto tens = static_cast<int>((request.pairs.size() + kMaxMovePairs - 1) / kMaxMovePairs);
+  return RepairExtent{tens, static_cast<long>(request.pairs.size())};
 }
 
 bool RepairRunner::can_ask(std::string* why) { return questions_.open(db_, why) != nullptr; }
@@ -415,10 +439,14 @@ bool RepairRunner::write_stop(const Failure& failure) {
   err_ << "plaxel-db: " << describe(failure) << '\n';
   const bool logged = log_ && log_->started();
   const bool written =
-      writing_ && !dry_run_ && (logged ? log_->writes() > 0 : !changes.empty() || !added_.empty());
-  if (written && logged) {
+      writing_ && !dry_run_ &&
+      (logged ? log_->writes() > line_first_write_ : !changes.empty() || !added_.empty());
+  if (logged && (written || (list_ && log_->writes() > 0))) {
+    // A list's log holds the lines before this one too: the undo takes
+    // them all back.
     err_ << "plaxel-db: plaxel-db undo " << directory_in_messages(directory_)
-         << " takes back what this repair changed\n";
+         << (list_ ? " takes back what the list changed\n"
+                   : " takes back what this repair changed\n");
   } else if (written) {
     err_ << "plaxel-db: this repair kept no undo log: what it changed cannot be taken back\n";
   }

@@ -71,6 +71,9 @@ class QuietBackend : public ConsoleBackend {
   void tone(int, int) override {}
 };
 
+// How much `request` may write, for the room of its undo log.
+RepairExtent repair_extent(const RepairRequest& request);
+
 class RepairRunner {
  public:
   // Repairs the database in `directory` (as given, UTF-8) of `fs`; reports go
@@ -92,6 +95,14 @@ class RepairRunner {
   // undo log cannot be started and one is required: then nothing of it has
   // been written. Failures of file access leave as Failure.
   int run(const RepairRequest& request, const std::string& where);
+
+  // The requests run from now on are the lines of one list (plaxel-db
+  // apply), `request` in one line, and one repair: one undo log for all of
+  // them, started before the first line's first write, with room for
+  // `extent`, the whole list's, and each line's start in it; one undo takes
+  // them all back. end_list() completes the log of the lines run.
+  void begin_list(std::string request, RepairExtent extent);
+  void end_list();
 
   // Closes the files, reporting a failed flush as Failure.
   void close();
@@ -161,6 +172,11 @@ class RepairRunner {
   bool carried_out_ = false;
   std::vector<AddedName> added_;
   std::optional<RepairLog> log_;
+  // A list in hand: its request and extent, for its log.
+  bool list_ = false;
+  std::string list_request_;
+  RepairExtent list_extent_;
+  long line_first_write_ = 0;  // the log's writes before the request in hand
   std::optional<EndSignals> ends_;
 };
 

@@ -12,6 +12,7 @@
 
 #include "database/record_layout.h"
 #include "flow/program_flow.h"
+#include "flow/request_line.h"
 #include "platform/failure.h"
 #include "platform/native_file_system.h"
 #include "testing/faulty_file_system.h"
@@ -359,7 +360,9 @@ TEST_F(UndoTest, ALogOfTheFirstVersionIsUndoneAndMarkedAtItsEnd) {
 // move however many pairs it has, one for each line of a list, and none for
 // a dry run. Undone in turn with the dialogue's, each gives back the files as
 // they were before it.
-TEST_F(UndoTest, CommandLineRepairsAreRecordedOneEntryPerCommandOrLineAndUndoneInTurn) {
+// A command is one entry, and a list is one too, its lines beneath it; each
+// undo takes one entry back whole.
+TEST_F(UndoTest, CommandLineRepairsAreRecordedOneEntryPerCommandOrListAndUndoneInTurn) {
   std::vector<Files> states = {original};
   repair(kRequests[1].type);
   states.push_back(files());
@@ -383,6 +386,7 @@ TEST_F(UndoTest, CommandLineRepairsAreRecordedOneEntryPerCommandOrLineAndUndoneI
               "move 1,1 \"Boston,Boston Town\"\n");
   Outcome applied = tool(posix, state.path(), {"apply", db.path(), state.file("list.txt")});
   ASSERT_EQ(applied.status, 0) << applied.err;
+  states.push_back(files());
 
   const std::string listed = history().out;
   std::vector<std::string> requests;
@@ -391,6 +395,10 @@ TEST_F(UndoTest, CommandLineRepairsAreRecordedOneEntryPerCommandOrLineAndUndoneI
     std::vector<std::string> fields;
     std::istringstream in(line);
     for (std::string field; std::getline(in, field, '\t');) fields.push_back(field);
+    if (fields.size() == 4 && fields[0].empty()) {
+      requests.push_back("    " + fields[3]);  // a line of the list
+      continue;
+    }
     ASSERT_EQ(fields.size(), 7u) << line;
     EXPECT_EQ(fields[6], "complete") << line;
     requests.push_back(fields[2] + ": " + fields[3]);
@@ -398,22 +406,46 @@ TEST_F(UndoTest, CommandLineRepairsAreRecordedOneEntryPerCommandOrLineAndUndoneI
   std::string long_move = "plaxel-db: move 3,4";
   for (std::size_t i = 3; i < move.size(); ++i) long_move += " " + move[i];
   const std::vector<std::string> expected = {
-      "plaxel-db: move 1,1 \"Boston,Boston Town\"", "plaxel-db: move 2,2 Berkshsire,Berkshire",
-      "plaxel-db: county Boston Suffolk Massachusetts --level 2 --policy bypass", long_move,
+      "plaxel-db: apply " + quoted_word(state.file("list.txt")),
+      "      county Boston Suffolk Massachusetts --level 2 --policy bypass",
+      "      move 2,2 Berkshsire,Berkshire",
+      "      move 1,1 \"Boston,Boston Town\"",
+      long_move,
       "plaxel: move 3,4 \"USA,United States\""};
   EXPECT_EQ(requests, expected) << listed;
 
-  // The three lines of the list come off one by one, then the move, then
-  // the dialogue's repair.
-  for (int undone = 1; undone <= 5; ++undone) {
+  // The whole list comes off at once, then the move, then the dialogue's
+  // repair.
+  for (int undone = 1; undone <= 3; ++undone) {
     const Outcome outcome = undo();
     ASSERT_EQ(outcome.status, 0) << "undo " << undone << ": " << outcome.err;
-    if (undone >= 3) {
-      ASSERT_TRUE(files() == states[static_cast<std::size_t>(5 - undone)]) << "undo " << undone;
-    }
+    ASSERT_TRUE(files() == states[static_cast<std::size_t>(3 - undone)]) << "undo " << undone;
   }
   EXPECT_TRUE(files() == original);
   EXPECT_EQ(entries(), kThreeFiles);
+}
+
+// A list that stops at a refused line is one repair of the lines before
+// it, complete, and one undo takes those back.
+TEST_F(UndoTest, AListStoppedPartWayIsOneRepairOfTheLinesDone) {
+  state.write("list.txt",
+              "move 3,4 USA,USA\n"
+              "move 2,2 Berkshsire,Berkshire\n"
+              "county Atlantis Suffolk Massachusetts --level 2\n"
+              "move 1,1 \"Boston,Boston Town\"\n");
+  const Outcome applied = tool(posix, state.path(), {"apply", db.path(), state.file("list.txt")});
+  EXPECT_EQ(applied.status, 1) << applied.err;
+  EXPECT_NE(applied.err.find("the lines before line 3 are done"), std::string::npos) << applied.err;
+  const std::string listed = history().out;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 3) << listed;
+  EXPECT_NE(
+      listed.find("\tcomplete\n\t\t\t  move 3,4 USA,USA\n\t\t\t  move 2,2 Berkshsire,Berkshire\n"),
+      std::string::npos)
+      << listed;
+  const Outcome undone = undo();
+  EXPECT_EQ(undone.status, 0) << undone.err;
+  EXPECT_TRUE(files() == original);
+  EXPECT_EQ(undo().status, 1);
 }
 
 // Where no log can be kept, a repair from the command line is refused before
