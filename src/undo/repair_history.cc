@@ -134,7 +134,7 @@ std::string local_time_text(std::int64_t seconds) {
 }
 
 std::string repair_title(const RecordedRepair& repair) {
-  if (!repair.log.has_header) return std::to_string(repair.number) + " (" + repair.path + ")";
+  if (!repair.log.has_header) return std::to_string(repair.number);
   return std::to_string(repair.number) + " (" + repair.log.header.program + ", " +
          local_time_text(repair.log.header.time) + ": " + repair.log.header.request + ")";
 }

@@ -73,7 +73,7 @@ StateProblem read_recorded_repairs(FileSystem& fs, const StateDirectory& state,
 std::string local_time_text(std::int64_t seconds);
 
 // A repair as undo names it: "3 (plaxel, 2024-06-11 14:03: move 3,4
-// USA,USA)"; one without a readable header by its number and log.
+// USA,USA)"; one without a readable header by its number alone.
 std::string repair_title(const RecordedRepair& repair);
 
 // What is wrong with a repair's log that undo cannot go past, or the empty

@@ -23,10 +23,11 @@ done
 session="$WORK_DIR/session"
 mkdir -p "$session" "$WORK_DIR/home"
 # The programs as the guide names them, and the undo logs kept in the test's
-# own folder, never in the state folder of whoever runs it.
-export PATH="$BUILD_DIR:$PATH" PLAXEL_STATE_DIR="$WORK_DIR/state" HOME="$WORK_DIR/home"
+# own home folder, as the guide finds them there, never in the state folder
+# of whoever runs it.
+export PATH="$BUILD_DIR:$PATH" HOME="$WORK_DIR/home"
 export LC_ALL=C.UTF-8
-unset XDG_STATE_HOME
+unset XDG_STATE_HOME PLAXEL_STATE_DIR
 
 stable_times() { sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}/YYYY-MM-DD hh:mm/g'; }
 

@@ -134,7 +134,7 @@ db undo logs
 expect_status 0 "undo of repair 3"
 db undo logs
 expect_status 1 "undo down to the missing log"
-[[ $ERR == "plaxel-db: cannot undo repair 1 ("*"repair-000001.log is missing"* ]] || e2e_fail "undo said: $ERR"
+[[ $ERR == "plaxel-db: cannot undo repair 1: its log "*"repair-000001.log is missing"* ]] || e2e_fail "undo said: $ERR"
 
 # --- State folders that are refused ---
 make_sample sd1
