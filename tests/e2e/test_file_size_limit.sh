@@ -40,7 +40,15 @@ notice_or_end() { e2e_shows "Press any key to continue..." || e2e_ended; }
 e2e_poll "the notice that no undo log can be kept, or the end" notice_or_end
 if e2e_shows "Press any key to continue..."; then
   e2e_shows "No undo log can be kept" || e2e_fail "another pause: $(e2e_screen)"
+  # Found before the first write: the state folder has no room for the log.
+  notice=$(e2e_screen | tr '\n' ' ' | tr -s ' ')
+  [[ $notice == *"no room for this repair's undo log"* ]] ||
+    e2e_fail "the notice does not say why: $notice"
+  cmp -s "$E2E_DIR/paf/INDIV2.DAT" "$E2E_DIR/original/INDIV2.DAT" ||
+    e2e_fail "INDIV2.DAT was written before the key"
   e2e_keys Space
+elif [[ $PLAXEL_BIN != *.exe ]]; then
+  e2e_fail "no notice that no undo log can be kept under the limit"
 fi
 e2e_wait_exit
 [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT (the limit's signal ended the program?)"
