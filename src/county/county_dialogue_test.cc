@@ -61,7 +61,6 @@ class CountyDialogueTest : public ::testing::Test {
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
 
-
   void answer(const std::string& city, const std::string& county, const std::string& state) {
     keys.type_line(city);
     keys.type_line(county);

@@ -3,11 +3,14 @@
 namespace plaxel {
 
 CountyNames plan_county_names(RecordFile& names, const CountyRequest& request) {
-  CountyNames result{{{
-      {request.city_word, MissingWord::kStop, false, stmt::kFindCity, stmt::kFindCity},
-      {request.state_word, MissingWord::kStop, false, stmt::kFindState, stmt::kFindState},
-      {request.county_word, MissingWord::kAdd, false, stmt::kFindCounty, stmt::kInsertCounty},
-  }}, {}, {}};
+  CountyNames result{
+      {{
+          {request.city_word, MissingWord::kStop, false, stmt::kFindCity, stmt::kFindCity},
+          {request.state_word, MissingWord::kStop, false, stmt::kFindState, stmt::kFindState},
+          {request.county_word, MissingWord::kAdd, false, stmt::kFindCounty, stmt::kInsertCounty},
+      }},
+      {},
+      {}};
   result.plan = plan_names(names, result.lookup, stmt::kCountyCheckLinks);
   if (result.plan.stopped())
     result.stopped_word = std::string(result.lookup[result.plan.stopped_at].word);

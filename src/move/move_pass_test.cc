@@ -38,7 +38,6 @@ constexpr int kNameA = kA - 1;
 constexpr int kNameB = kB - 1;
 constexpr int kNameC = kC - 1;
 
-
 // The request the move dialogue makes when `from_level`,`to_level` is typed,
 // with `exclusions`, and the pairs' record numbers and the count of missing
 // from words as name resolution fills them in.
