@@ -292,7 +292,13 @@ const LoggedIo& logged_io() {
     result.floor_log = scratch.file("floor.log");
     for (const std::string& path : recorder.paths()) {
       const bool log = path == move.log_path;
-      result.paths.push_back(log ? result.floor_log : resolve_path(path));
+      // The state folder's other files (the counter of the logs) are the
+      // floor's own too: that folder is emptied before every run.
+      const bool state_file = !log && path.starts_with(state_folder().path());
+      result.paths.push_back(log ? result.floor_log
+                             : state_file
+                                 ? scratch.file("state-" + std::to_string(result.paths.size()))
+                                 : resolve_path(path));
       if (!log) continue;
       const int index = static_cast<int>(result.paths.size()) - 1;
       result.log_writes = static_cast<long>(std::count_if(
