@@ -88,6 +88,16 @@ constexpr Accented kAccented[] = {
     {U'N', kTilde, 0xA5},
 };
 
+// How many bytes follow `lead` in a UTF-8 sequence; -1 for a byte that
+// begins none.
+int continuation_bytes(unsigned char lead) {
+  if (lead < 0x80) return 0;
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return -1;
+}
+
 }  // namespace
 
 char32_t cp437_to_unicode(unsigned char byte) {
@@ -127,6 +137,31 @@ std::string cp437_to_utf8(std::string_view bytes) {
   out.reserve(bytes.size());
   for (char c : bytes) append_utf8(cp437_to_unicode(static_cast<unsigned char>(c)), &out);
   return out;
+}
+
+std::optional<std::string> cp437_from_utf8(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const int extra = continuation_bytes(lead);
+    if (extra < 0 || text.size() - i <= static_cast<std::size_t>(extra)) return std::nullopt;
+    // The lead byte's own bits: 7, 5, 4 or 3 of them.
+    char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+    for (int k = 1; k <= extra; ++k) {
+      const auto next = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
+      if ((next & 0xC0) != 0x80) return std::nullopt;
+      cp = cp << 6 | (next & 0x3F);
+    }
+    static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    std::optional<unsigned char> byte = unicode_to_cp437(cp);
+    if (!byte) return std::nullopt;
+    bytes.push_back(static_cast<char>(*byte));
+    i += static_cast<std::size_t>(extra) + 1;
+  }
+  return bytes;
 }
 
 std::optional<unsigned char> cp437_compose(char32_t letter, char32_t mark) {

@@ -25,6 +25,12 @@ void append_utf8(char32_t code_point, std::string* out);
 // The UTF-8 text that shows the CP437 bytes of `bytes`, one character each.
 std::string cp437_to_utf8(std::string_view bytes);
 
+// The code page 437 bytes that show the UTF-8 text `text`, a byte for each
+// character; nothing when `text` is not UTF-8 (overlong forms and surrogates
+// included) or holds a character the code page lacks. Combining marks are
+// characters of their own here (and the code page has none).
+std::optional<std::string> cp437_from_utf8(std::string_view text);
+
 // The byte of the accented letter that `letter` followed by the combining
 // mark `mark` (U+0300 to U+036F) writes, as a keyboard sends "e" and U+0301
 // for "é"; nothing when code page 437 has no such letter (È, ø, x with an

@@ -1,0 +1,89 @@
+// RepairSimulation: the move and county repairs of plaxel-db, carried out on
+// a SurveyModel instead of the files, place for place as the passes carry
+// them out on the records, so that a plan can be worked out on the places as
+// its earlier lines leave them.
+//
+// Words are found as the name file's search finds them in a sound tree: by
+// search key, the word to move with the stored texts' leading blanks left
+// out. A word to enter or a county that the model lacks is added, as the
+// repair adds it, under the next name number.
+#ifndef PLAXEL_SURVEY_REPAIR_SIMULATION_H_
+#define PLAXEL_SURVEY_REPAIR_SIMULATION_H_
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "survey/survey_model.h"
+
+namespace plaxel {
+
+// One repair line, its words in code page 437 as typed.
+struct RepairLine {
+  enum class Kind { kMove, kCounty };
+  Kind kind = Kind::kMove;
+  // move FROM,TO PAIR...: each pair a word to move and a word to enter (cut
+  // to 16 characters when it is entered), events left out as --exclude.
+  int from_level = 0;
+  int to_level = 0;
+  std::vector<std::pair<std::string, std::string>> pairs;
+  std::array<bool, 4> excluded{};  // BIRT, CHR, DEAT, BURI
+  // county CITY COUNTY STATE --level L --policy bypass.
+  std::string city, county, state;
+  int county_level = 2;
+
+  static RepairLine move(int from, int to, std::string from_word, std::string to_word);
+  static RepairLine county_line(std::string city, std::string county, std::string state, int level);
+};
+
+class RepairSimulation {
+ public:
+  // Works on `model`, which it changes; the model must outlive it.
+  explicit RepairSimulation(SurveyModel& model);
+
+  // What a line did.
+  struct Outcome {
+    bool refused = false;              // the repair would refuse it: nothing changed
+    std::vector<std::size_t> changed;  // indices of the places whose levels it changed, in order
+    std::vector<unsigned> added;       // name numbers of the words it added
+  };
+
+  // Carries out `line` on every place of the model, as plaxel-db would on
+  // the database: a move in tens of pairs, each ten's words to move looked up
+  // before its words to enter are added, every place of the ten's events
+  // then changed pair after pair; a county into the places whose city and
+  // state hold the line's words and whose county level is empty. Refused, as
+  // the repair refuses it, when a word to enter or the county is blank, the
+  // city or the state is missing, or a word to add would take a name number
+  // that a place holds already, or none is left.
+  Outcome apply(const RepairLine& line);
+
+  // The name number the name file's search finds for `typed`, 0 for none.
+  unsigned find(std::string_view typed, bool skip_leading_blanks) const;
+
+ private:
+  unsigned add_word(std::string text);
+  // The places that hold any of `numbers` at some level, in model order.
+  std::vector<std::size_t> places_holding(const std::vector<unsigned>& numbers);
+  // Sets one level of a place, keeping the lists of places by word.
+  void set_level(std::size_t place, int level, unsigned number);
+  bool numbers_free(std::size_t count) const;
+  void index(unsigned number);
+
+  SurveyModel& model_;
+  std::unordered_map<std::string, unsigned> by_key_;            // search key of the stored text
+  std::unordered_map<std::string, unsigned> by_blankless_key_;  // the same, leading blanks left out
+  // By name number: the places that hold it somewhere, with places that held
+  // it once among them (and some twice); kept so that a line visits only the
+  // places its words can change.
+  std::vector<std::vector<std::uint32_t>> holding_;
+  std::vector<unsigned> dangling_;  // name numbers past the last word that places hold, sorted
+};
+
+}  // namespace plaxel
+
+#endif  // PLAXEL_SURVEY_REPAIR_SIMULATION_H_

@@ -1,0 +1,94 @@
+#include "survey/survey_state.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace plaxel {
+
+namespace {
+
+bool begins_with_blank(const std::string& word) { return !word.empty() && word.front() == ' '; }
+
+// What makes two questions the same one.
+std::string question_key(const Finding& finding) {
+  std::string key = std::to_string(static_cast<int>(finding.kind)) + ":" +
+                    std::to_string(finding.level) + ":" + std::to_string(finding.to_level) + ":" +
+                    finding.city + ":" + finding.state;
+  for (const WordCount& word : finding.words) key += ":" + word.word;
+  return key;
+}
+
+}  // namespace
+
+SurveyState::SurveyState(const SurveyModel& model, const PlaceForm& form,
+                         const ReferenceData* reference)
+    : original_(model),
+      model_(model),
+      form_(form),
+      facts_(model, form, reference),
+      simulation_(model_),
+      proposals_allowed_(model.name_tree_sound),
+      moves_allowed_(model.name_tree_sound &&
+                     std::none_of(model.words.begin(), model.words.end(), begins_with_blank)) {}
+
+std::vector<LevelCounts> SurveyState::count_levels() const {
+  std::vector<LevelCounts> counts(model_.words.size(), LevelCounts{});
+  for (const SurveyPlace& place : model_.places) {
+    for (int level = 1; level <= kSurveyLevels; ++level) {
+      const unsigned n = place.at(level);
+      if (model_.has_word(n)) ++counts[n][static_cast<std::size_t>(level)];
+    }
+  }
+  return counts;
+}
+
+std::vector<SurveyState::Context> SurveyState::contexts(int level,
+                                                        const std::vector<bool>& words) const {
+  std::unordered_map<std::uint64_t, long> counted;
+  for (const SurveyPlace& place : model_.places) {
+    const unsigned n = place.at(level);
+    if (n >= words.size() || !words[n]) continue;
+    unsigned above = 0;
+    for (int up = level + 1; up <= kSurveyLevels && above == 0; ++up) above = place.at(up);
+    ++counted[static_cast<std::uint64_t>(n) << 32 | above];
+  }
+  std::vector<Context> list;
+  list.reserve(counted.size());
+  for (const auto& [key, places] : counted)
+    list.push_back({static_cast<unsigned>(key >> 32), static_cast<unsigned>(key), places});
+  std::sort(list.begin(), list.end(), [](const Context& a, const Context& b) {
+    return a.word != b.word ? a.word < b.word : a.above < b.above;
+  });
+  return list;
+}
+
+long SurveyState::propose(Finding finding, const RepairLine& line) {
+  const bool move = line.kind == RepairLine::Kind::kMove;
+  finding.lines = {line};
+  if (!proposals_allowed_ || (move && !moves_allowed_)) {
+    finding.proposal = false;
+    ask(std::move(finding));
+    return 0;
+  }
+  RepairSimulation::Outcome outcome = simulation_.apply(line);
+  if (outcome.refused || outcome.changed.empty()) return 0;
+  finding.proposal = true;
+  finding.places = static_cast<long>(outcome.changed.size());
+  finding.examples = examples_of(outcome.changed);
+  proposals_.push_back(std::move(finding));
+  return static_cast<long>(outcome.changed.size());
+}
+
+void SurveyState::ask(Finding finding) {
+  finding.proposal = false;
+  if (!asked_.insert(question_key(finding)).second) return;
+  questions_.push_back(std::move(finding));
+}
+
+std::vector<std::size_t> SurveyState::examples_of(const std::vector<std::size_t>& places) {
+  constexpr std::size_t kExamples = 3;
+  return std::vector<std::size_t>(places.begin(),
+                                  places.begin() + std::min(places.size(), kExamples));
+}
+
+}  // namespace plaxel
