@@ -86,13 +86,13 @@ ReadFile read_file(FileSystem& fs, const std::string& path) {
 }  // namespace
 
 std::span<const std::size_t> ReferenceData::named(std::string_view key) const {
-  auto found = by_name_.find(std::string(key));
+  auto found = by_name_.find(key);
   if (found == by_name_.end()) return {};
   return found->second;
 }
 
 std::span<const std::size_t> ReferenceData::coded(std::string_view key) const {
-  auto found = by_code_.find(std::string(key));
+  auto found = by_code_.find(key);
   if (found == by_code_.end()) return {};
   return found->second;
 }

@@ -10,6 +10,7 @@
 #define PLAXEL_SURVEY_REFERENCE_DATA_H_
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -42,6 +43,12 @@ struct ReferenceEntry {
   std::string country;  // the alpha-2 code of its country
 };
 
+// Hashes a key of either kind, so that a lookup makes no copy of it.
+struct KeyHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+};
+
 class ReferenceData {
  public:
   // The entries one of whose names has the search key `key` (word_keys.h).
@@ -56,8 +63,9 @@ class ReferenceData {
 
  private:
   std::vector<ReferenceEntry> entries_;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_name_;
-  std::unordered_map<std::string, std::vector<std::size_t>> by_code_;
+  using Index = std::unordered_map<std::string, std::vector<std::size_t>, KeyHash, std::equal_to<>>;
+  Index by_name_;
+  Index by_code_;
 };
 
 // The file names the data is read from, in the folder.

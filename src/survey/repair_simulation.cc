@@ -1,7 +1,9 @@
 #include "survey/repair_simulation.h"
 
 #include <algorithm>
+#include <functional>
 #include <set>
+#include <unordered_map>
 
 #include "database/name_tree.h"
 #include "database/record_layout.h"
@@ -18,6 +20,8 @@ std::string without_leading_blanks(std::string_view text) {
   const std::size_t first = text.find_first_not_of(' ');
   return std::string(first == std::string_view::npos ? std::string_view() : text.substr(first));
 }
+
+std::uint64_t hash_of(const std::string& key) { return std::hash<std::string>()(key); }
 
 std::string entered(std::string_view word) {
   return std::string(word.substr(0, static_cast<std::size_t>(kMaxWordLength)));
@@ -50,39 +54,68 @@ RepairLine RepairLine::county_line(std::string city, std::string county, std::st
 }
 
 RepairSimulation::RepairSimulation(SurveyModel& model)
-    : model_(model), holding_(model.words.size()) {
-  for (unsigned n = 1; n < model_.words.size(); ++n) index(n);
-  for (std::size_t p = 0; p < model_.places.size(); ++p) {
-    for (unsigned level : model_.places[p].levels) {
+    : model_(model), held_from_(model.words.size() + 1, 0), held_later_(model.words.size()) {
+  for (unsigned n = 1; n < model_.words.size(); ++n) {
+    const std::string& text = model_.words[n];
+    by_key_.emplace_back(hash_of(search_key(text)), n);
+    if (!text.empty() && text.front() == ' ') blank_led_ = true;
+  }
+  std::sort(by_key_.begin(), by_key_.end());
+  if (blank_led_) {
+    for (unsigned n = 1; n < model_.words.size(); ++n)
+      by_blankless_key_.emplace_back(hash_of(search_key(without_leading_blanks(model_.words[n]))),
+                                     n);
+    std::sort(by_blankless_key_.begin(), by_blankless_key_.end());
+  }
+  // The places of each word, one after the other in one list: counted,
+  // then filled in.
+  for (const SurveyPlace& place : model_.places) {
+    for (unsigned level : place.levels) {
       if (model_.has_word(level)) {
-        holding_[level].push_back(static_cast<std::uint32_t>(p));
+        ++held_from_[level + 1];
       } else if (level != 0) {
         dangling_.push_back(level);
       }
+    }
+  }
+  for (std::size_t n = 1; n < held_from_.size(); ++n) held_from_[n] += held_from_[n - 1];
+  held_.resize(held_from_.back());
+  std::vector<std::uint32_t> next(held_from_.begin(), held_from_.end() - 1);
+  for (std::size_t p = 0; p < model_.places.size(); ++p) {
+    for (unsigned level : model_.places[p].levels) {
+      if (model_.has_word(level)) held_[next[level]++] = static_cast<std::uint32_t>(p);
     }
   }
   std::sort(dangling_.begin(), dangling_.end());
   dangling_.erase(std::unique(dangling_.begin(), dangling_.end()), dangling_.end());
 }
 
-void RepairSimulation::index(unsigned number) {
-  const std::string& text = model_.words[number];
-  // A sound tree holds each search key once; the first stands for a damaged one.
-  by_key_.emplace(search_key(text), number);
-  by_blankless_key_.emplace(search_key(without_leading_blanks(text)), number);
-}
-
 unsigned RepairSimulation::find(std::string_view typed, bool skip_leading_blanks) const {
-  const auto& keys = skip_leading_blanks ? by_blankless_key_ : by_key_;
-  auto found = keys.find(search_key(typed));
-  return found == keys.end() ? 0 : found->second;
+  const bool blankless = skip_leading_blanks && blank_led_;
+  const std::string key = search_key(typed);
+  const std::uint64_t hash = hash_of(key);
+  // The words whose key has this hash; the lowest number of those whose key
+  // it is, as a damaged tree's twice-held word is found by one of them.
+  auto matches = [&](unsigned n) {
+    const std::string& text = model_.words[n];
+    return search_key(blankless ? without_leading_blanks(text) : text) == key;
+  };
+  const auto& keys = blankless ? by_blankless_key_ : by_key_;
+  auto first = std::lower_bound(keys.begin(), keys.end(), std::make_pair(hash, 0u));
+  for (auto at = first; at != keys.end() && at->first == hash; ++at) {
+    if (matches(at->second)) return at->second;
+  }
+  for (unsigned n : added_) {
+    if (matches(n)) return n;
+  }
+  return 0;
 }
 
 unsigned RepairSimulation::add_word(std::string text) {
   const auto number = static_cast<unsigned>(model_.words.size());
   model_.words.push_back(std::move(text));
-  holding_.emplace_back();
-  index(number);
+  held_later_.emplace_back();
+  added_.push_back(number);
   return number;
 }
 
@@ -112,6 +145,7 @@ RepairSimulation::Outcome RepairSimulation::apply(const RepairLine& line) {
     for (std::size_t i : places_holding({city})) {
       SurveyPlace& place = model_.places[i];
       if (place.at(level - 1) == city && place.at(level + 1) == state && place.at(level) == 0) {
+        outcome.before.push_back(place.levels);
         set_level(i, level, county_number);
         outcome.changed.push_back(i);
       }
@@ -155,7 +189,7 @@ RepairSimulation::Outcome RepairSimulation::apply(const RepairLine& line) {
 
   // The levels each place had before its first change: a rename of a word
   // to itself changes no place.
-  std::unordered_map<std::size_t, std::array<unsigned, kSurveyLevels>> before;
+  std::unordered_map<std::size_t, SurveyLevels> before;
   for (std::size_t start = 0; start < line.pairs.size(); start += kPairsPerRun) {
     const std::size_t end = std::min(line.pairs.size(), start + kPairsPerRun);
     std::vector<std::pair<unsigned, unsigned>> numbers;  // word to move, word to enter
@@ -187,23 +221,23 @@ RepairSimulation::Outcome RepairSimulation::apply(const RepairLine& line) {
     if (model_.places[p].levels != levels) outcome.changed.push_back(p);
   }
   std::sort(outcome.changed.begin(), outcome.changed.end());
+  for (std::size_t p : outcome.changed) outcome.before.push_back(before.at(p));
   return outcome;
 }
 
-std::vector<std::size_t> RepairSimulation::places_holding(const std::vector<unsigned>& numbers) {
+std::vector<std::size_t> RepairSimulation::places_holding(
+    const std::vector<unsigned>& numbers) const {
   std::vector<std::size_t> places;
+  auto take = [&](std::uint32_t p, unsigned n) {
+    const auto& levels = model_.places[p].levels;
+    if (std::find(levels.begin(), levels.end(), n) != levels.end()) places.push_back(p);
+  };
   for (unsigned n : numbers) {
-    if (n == 0 || n >= holding_.size()) continue;
-    // Places that no longer hold it are dropped from its list on the way.
-    std::vector<std::uint32_t>& list = holding_[n];
-    std::size_t kept = 0;
-    for (std::uint32_t p : list) {
-      const auto& levels = model_.places[p].levels;
-      if (std::find(levels.begin(), levels.end(), n) == levels.end()) continue;
-      list[kept++] = p;
-      places.push_back(p);
+    if (n == 0 || n >= held_later_.size()) continue;
+    if (n + 1 < held_from_.size()) {
+      for (std::uint32_t i = held_from_[n]; i < held_from_[n + 1]; ++i) take(held_[i], n);
     }
-    list.resize(kept);
+    for (std::uint32_t p : held_later_[n]) take(p, n);
   }
   std::sort(places.begin(), places.end());
   places.erase(std::unique(places.begin(), places.end()), places.end());
@@ -212,7 +246,7 @@ std::vector<std::size_t> RepairSimulation::places_holding(const std::vector<unsi
 
 void RepairSimulation::set_level(std::size_t place, int level, unsigned number) {
   model_.places[place].at(level) = number;
-  if (number < holding_.size()) holding_[number].push_back(static_cast<std::uint32_t>(place));
+  if (number < held_later_.size()) held_later_[number].push_back(static_cast<std::uint32_t>(place));
 }
 
 }  // namespace plaxel

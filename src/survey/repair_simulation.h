@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "survey/survey_model.h"
@@ -49,7 +48,9 @@ class RepairSimulation {
   struct Outcome {
     bool refused = false;              // the repair would refuse it: nothing changed
     std::vector<std::size_t> changed;  // indices of the places whose levels it changed, in order
-    std::vector<unsigned> added;       // name numbers of the words it added
+    // The levels each of them had before, in the same order.
+    std::vector<SurveyLevels> before;
+    std::vector<unsigned> added;  // name numbers of the words it added
   };
 
   // Carries out `line` on every place of the model, as plaxel-db would on
@@ -65,22 +66,30 @@ class RepairSimulation {
   // The name number the name file's search finds for `typed`, 0 for none.
   unsigned find(std::string_view typed, bool skip_leading_blanks) const;
 
+  // The places that hold any of `numbers` at some level, in model order.
+  std::vector<std::size_t> places_holding(const std::vector<unsigned>& numbers) const;
+
  private:
   unsigned add_word(std::string text);
-  // The places that hold any of `numbers` at some level, in model order.
-  std::vector<std::size_t> places_holding(const std::vector<unsigned>& numbers);
   // Sets one level of a place, keeping the lists of places by word.
   void set_level(std::size_t place, int level, unsigned number);
   bool numbers_free(std::size_t count) const;
-  void index(unsigned number);
 
   SurveyModel& model_;
-  std::unordered_map<std::string, unsigned> by_key_;            // search key of the stored text
-  std::unordered_map<std::string, unsigned> by_blankless_key_;  // the same, leading blanks left out
-  // By name number: the places that hold it somewhere, with places that held
-  // it once among them (and some twice); kept so that a line visits only the
-  // places its words can change.
-  std::vector<std::vector<std::uint32_t>> holding_;
+  // Hashes of the words' search keys (and, where a word begins with a blank,
+  // of the keys without leading blanks) beside their numbers, sorted; the
+  // words added since, apart.
+  std::vector<std::pair<std::uint64_t, unsigned>> by_key_, by_blankless_key_;
+  bool blank_led_ = false;
+  std::vector<unsigned> added_;
+  // By name number, the places that hold it somewhere (with places that
+  // held it once among them, passed over when read): those that did when
+  // the simulation began, from held_from_[n] to held_from_[n + 1] of held_,
+  // and those it has put there since; so that a line visits only the places
+  // its words can change.
+  std::vector<std::uint32_t> held_from_;
+  std::vector<std::uint32_t> held_;
+  std::vector<std::vector<std::uint32_t>> held_later_;
   std::vector<unsigned> dangling_;  // name numbers past the last word that places hold, sorted
 };
 

@@ -9,8 +9,7 @@ namespace {
 SurveyModel boston() {
   SurveyModel model;
   model.words = {"", "Boston", "Suffolk", "Massachusetts", "USA"};
-  for (auto levels :
-       {std::array<unsigned, 4>{1, 2, 3, 4}, {1, 0, 3, 4}, {1, 0, 3, 0}, {0, 1, 3, 4}})
+  for (auto levels : {SurveyLevels{1, 2, 3, 4}, {1, 0, 3, 4}, {1, 0, 3, 0}, {0, 1, 3, 4}})
     model.places.push_back(SurveyPlace{false, 1, PlaceEvent::kBirth, levels});
   model.places.push_back(SurveyPlace{true, 1, PlaceEvent::kMarriage, {1, 0, 3, 4}});
   return model;
@@ -25,8 +24,8 @@ TEST(RepairSimulationTest, ACountyGoesWhereItsCityAndStateStandAroundAnEmptyLeve
   EXPECT_EQ(outcome.changed, (std::vector<std::size_t>{1, 2, 4}));
   EXPECT_EQ(outcome.added, std::vector<unsigned>{5});
   EXPECT_EQ(model.words.back(), "Norfolk");  // as typed, found by its letters alone
-  EXPECT_EQ(model.places[1].levels, (std::array<unsigned, 4>{1, 5, 3, 4}));
-  EXPECT_EQ(model.places[0].levels, (std::array<unsigned, 4>{1, 2, 3, 4}));  // bypassed
+  EXPECT_EQ(model.places[1].levels, (SurveyLevels{1, 5, 3, 4}));
+  EXPECT_EQ(model.places[0].levels, (SurveyLevels{1, 2, 3, 4}));  // bypassed
 }
 
 TEST(RepairSimulationTest, WhatTheRepairsRefuseChangesNothing) {
@@ -75,7 +74,7 @@ TEST(RepairSimulationTest, AMoveChangesOnlyPlacesWhoseLevelsReallyChange) {
   EXPECT_EQ(simulation.apply(excluded).changed, std::vector<std::size_t>{});
   const auto moved = simulation.apply(RepairLine::move(1, 2, "Boston", "Boston"));
   EXPECT_EQ(moved.changed, (std::vector<std::size_t>{1, 2, 4}));
-  EXPECT_EQ(model.places[2].levels, (std::array<unsigned, 4>{0, 1, 3, 0}));
+  EXPECT_EQ(model.places[2].levels, (SurveyLevels{0, 1, 3, 0}));
 }
 
 }  // namespace

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <numeric>
 #include <optional>
 #include <set>
-#include <string_view>
 #include <unordered_map>
 
 #include "survey/word_keys.h"
@@ -89,13 +87,19 @@ Level groups_at(const SurveyState& state, const std::vector<LevelCounts>& counts
       found.several.emplace_back(words[i], named_here);
     }
   }
-  std::unordered_map<std::size_t, std::size_t> group_of;
+  // Groups only for roots that join two words or more: most words are alone.
+  std::vector<std::uint32_t> size(words.size(), 0);
+  for (std::size_t i = 0; i < words.size(); ++i) ++size[joined.root(i)];
+  std::vector<std::int32_t> group_of(words.size(), -1);
   for (std::size_t i = 0; i < words.size(); ++i) {
-    auto [at, inserted] = group_of.emplace(joined.root(i), found.groups.size());
-    if (inserted) found.groups.emplace_back();
-    found.groups[at->second].words.push_back(words[i]);
+    const std::size_t root = joined.root(i);
+    if (size[root] < 2) continue;
+    if (group_of[root] < 0) {
+      group_of[root] = static_cast<std::int32_t>(found.groups.size());
+      found.groups.emplace_back();
+    }
+    found.groups[static_cast<std::size_t>(group_of[root])].words.push_back(words[i]);
   }
-  std::erase_if(found.groups, [](const Group& g) { return g.words.size() < 2; });
   for (Group& group : found.groups) {
     std::stable_sort(group.words.begin(), group.words.end(),
                      [&](unsigned a, unsigned b) { return counts[a][level] > counts[b][level]; });
@@ -191,13 +195,16 @@ Finding spelling_finding(const SurveyState& state, FindingKind kind,
   return finding;
 }
 
-// Goes through the groups of `level`: proposes each rename that may be made,
-// or, `asking`, asks about each that may not.
-bool review_level(SurveyState& state, int level, bool asking) {
+// Goes through the groups of `level`: proposes each rename that may be made
+// (where `proposing`), and keeps the questions about the others as the
+// level's questions, in place of those it had.
+bool review_level(SurveyState& state, int level, bool proposing) {
   const std::vector<LevelCounts> counts = state.count_levels();
   const Level found = groups_at(state, counts, level);
   const SurveyModel& model = state.model();
-  if (asking) {
+  std::vector<Finding>& questions = state.spelling_questions[static_cast<std::size_t>(level)];
+  questions.clear();
+  {
     for (const auto& [code, entries] : found.several) {
       Finding finding = spelling_finding(state, FindingKind::kCodeOfSeveral, {code}, counts, level);
       finding.link = SpellingLink::kCode;
@@ -210,7 +217,7 @@ bool review_level(SurveyState& state, int level, bool asking) {
         }
       }
       finding.places = counts[code][level];
-      state.ask(std::move(finding));
+      questions.push_back(std::move(finding));
     }
   }
   if (found.groups.empty()) return false;
@@ -223,13 +230,11 @@ bool review_level(SurveyState& state, int level, bool asking) {
   for (const Group& group : found.groups) {
     const unsigned main = main_of(state, group, counts, level);
     if (main == 0) {
-      if (asking) {
-        Finding finding =
-            spelling_finding(state, FindingKind::kMainUnclear, group.words, counts, level);
-        finding.places = 0;
-        for (unsigned n : group.words) finding.places += counts[n][level];
-        state.ask(std::move(finding));
-      }
+      Finding finding =
+          spelling_finding(state, FindingKind::kMainUnclear, group.words, counts, level);
+      finding.places = 0;
+      for (unsigned n : group.words) finding.places += counts[n][level];
+      questions.push_back(std::move(finding));
       continue;
     }
     for (unsigned other : group.words) {
@@ -244,56 +249,86 @@ bool review_level(SurveyState& state, int level, bool asking) {
       finding.link = link;
       if (group.entry) finding.reference = state.facts().reference()->entry(*group.entry);
       const RepairLine line = RepairLine::move(level, level, model.words[other], model.words[main]);
-      if (fits && !asking) {
+      if (fits && proposing) {
         if (state.propose(std::move(finding), line) > 0) proposed = true;
-      } else if (!fits && asking) {
+      } else if (!fits) {
         finding.places = counts[other][level];
         finding.lines = {line};
-        state.ask(std::move(finding));
+        questions.push_back(std::move(finding));
       }
     }
   }
   return proposed;
 }
 
-// Asks about the words of `level` one letter apart from a far more common
-// word above the same words; found through the keys of each word with one
-// letter left out, never by comparing every word with every other.
-void ask_one_letter_apart(SurveyState& state, int level) {
-  // A key that very many words share is no sign of a slip of the pen.
+// Sorts `values`, which are hashes and so spread evenly: scattered into
+// buckets by their high bits, each bucket then sorted on its own, in time
+// linear in their number.
+void sort_hashes(std::vector<std::uint64_t>& values) {
+  // About eight values to a bucket.
+  int bits = 1;
+  while ((std::size_t{8} << bits) < values.size() && bits < 24) ++bits;
+  const int shift = 64 - bits;
+  std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
+  for (std::uint64_t v : values) ++start[(v >> shift) + 1];
+  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+  std::vector<std::uint64_t> sorted(values.size());
+  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
+  for (std::uint64_t v : values) sorted[next[v >> shift]++] = v;
+  for (std::size_t b = 0; b + 1 < start.size(); ++b)
+    std::sort(sorted.begin() + start[b], sorted.begin() + start[b + 1]);
+  values = std::move(sorted);
+}
+
+// The pairs of words one letter apart: the deletion hashes of every word
+// long enough, each packed with its word's number into one number and all
+// sorted, so that words one letter apart meet in a run of equal hashes.
+// (A hash cut to its high bits brings more words together, never fewer;
+// each pair met is checked letter by letter.)
+std::vector<std::pair<unsigned, unsigned>> letter_neighbours(const SurveyState& state) {
+  constexpr int kNumberBits = 16;  // holds every name number, up to 32767
+  constexpr std::uint64_t kNumber = (1u << kNumberBits) - 1;
+  // A hash that very many words share is no sign of a slip of the pen.
   constexpr std::size_t kCrowded = 32;
-  const std::vector<LevelCounts> counts = state.count_levels();
-  const SurveyModel& model = state.model();
-  // (key, word) for every word's own key and each with a letter left out,
-  // keys as hashes: equal keys meet when sorted; a pair is then checked
-  // letter by letter.
-  std::vector<std::pair<std::uint64_t, unsigned>> keyed;
-  const std::hash<std::string_view> hash;
-  for (unsigned n = 1; n < counts.size(); ++n) {
+  std::vector<std::uint64_t> packed, hashes;
+  for (unsigned n = 1; n < state.model().words.size() && n <= kNumber; ++n) {
     const std::string& key = state.facts()[n].spelling;
-    if (counts[n][level] == 0 || key.size() < kOneLetterShortest) continue;
-    keyed.emplace_back(hash(key), n);
-    for (const std::string& shorter : deletion_keys(key)) keyed.emplace_back(hash(shorter), n);
+    if (key.size() < kOneLetterShortest) continue;
+    hashes.clear();
+    deletion_hashes(key, &hashes);
+    for (std::uint64_t hash : hashes) packed.push_back((hash & ~kNumber) | n);
   }
-  std::sort(keyed.begin(), keyed.end());
-  std::set<std::pair<unsigned, unsigned>> pairs;  // (main, other)
-  for (std::size_t start = 0; start < keyed.size();) {
+  sort_hashes(packed);
+  std::set<std::pair<unsigned, unsigned>> pairs;
+  for (std::size_t start = 0; start < packed.size();) {
     std::size_t end = start + 1;
-    while (end < keyed.size() && keyed[end].first == keyed[start].first) ++end;
-    if (end - start <= kCrowded) {
-      for (std::size_t i = start; i < end; ++i) {
-        for (std::size_t j = i + 1; j < end; ++j) {
-          unsigned a = keyed[i].second, b = keyed[j].second;
-          if (counts[a][level] < counts[b][level]) std::swap(a, b);
-          if (a == b || counts[a][level] < kOneLetterMajority * counts[b][level]) continue;
-          if (!one_letter_apart(state.facts()[a].spelling, state.facts()[b].spelling)) continue;
-          // Two names the reference knows are two places.
-          if (!state.facts()[a].named.empty() && !state.facts()[b].named.empty()) continue;
-          pairs.emplace(a, b);
-        }
+    while (end < packed.size() && (packed[end] & ~kNumber) == (packed[start] & ~kNumber)) ++end;
+    for (std::size_t i = start; i < end && end - start <= kCrowded; ++i) {
+      for (std::size_t j = i + 1; j < end; ++j) {
+        const auto a = static_cast<unsigned>(packed[i] & kNumber);
+        const auto b = static_cast<unsigned>(packed[j] & kNumber);
+        if (a != b && one_letter_apart(state.facts()[a].spelling, state.facts()[b].spelling))
+          pairs.emplace(std::min(a, b), std::max(a, b));
       }
     }
     start = end;
+  }
+  return std::vector<std::pair<unsigned, unsigned>>(pairs.begin(), pairs.end());
+}
+
+// Asks about the words of `level` one letter apart from a far more common
+// word above the same words.
+void ask_one_letter_apart(SurveyState& state, int level,
+                          const std::vector<std::pair<unsigned, unsigned>>& neighbours) {
+  const std::vector<LevelCounts>& counts = state.count_levels();
+  const SurveyModel& model = state.model();
+  std::vector<std::pair<unsigned, unsigned>> pairs;  // (main, other)
+  for (auto [a, b] : neighbours) {
+    if (counts[a][level] < counts[b][level]) std::swap(a, b);
+    if (counts[b][level] == 0 || counts[a][level] < kOneLetterMajority * counts[b][level]) continue;
+    // Two names the reference knows are two places.
+    if (!state.facts()[a].named.empty() && !state.facts()[b].named.empty()) continue;
+    pairs.emplace_back(a, b);
   }
   if (pairs.empty()) return;
   std::vector<bool> members(model.words.size(), false);
@@ -315,15 +350,28 @@ void ask_one_letter_apart(SurveyState& state, int level) {
 bool propose_renames(SurveyState& state) {
   bool proposed = false;
   for (int level = kSurveyLevels; level >= 1; --level) {
-    if (review_level(state, level, false)) proposed = true;
+    // A level whose places and those above it are as when it was last seen
+    // has nothing new to propose.
+    const std::size_t l = static_cast<std::size_t>(level);
+    if (state.renames_reviewed[l] == state.changes_from(level)) continue;
+    if (review_level(state, level, true)) {
+      proposed = true;
+    } else {
+      state.renames_reviewed[l] = state.changes_from(level);
+    }
   }
   return proposed;
 }
 
 void ask_about_spellings(SurveyState& state) {
+  const std::vector<std::pair<unsigned, unsigned>> neighbours = letter_neighbours(state);
   for (int level = kSurveyLevels; level >= 1; --level) {
-    review_level(state, level, true);
-    ask_one_letter_apart(state, level);
+    // The questions of the last look at the level hold, unless the places
+    // changed since (the counties come after the renames).
+    const std::size_t l = static_cast<std::size_t>(level);
+    if (state.renames_reviewed[l] != state.changes_from(level)) review_level(state, level, false);
+    for (Finding& question : state.spelling_questions[l]) state.ask(std::move(question));
+    ask_one_letter_apart(state, level, neighbours);
   }
 }
 

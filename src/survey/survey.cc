@@ -129,8 +129,10 @@ void group_level_questions(std::vector<Finding>& questions) {
 
 }  // namespace
 
-SurveyResult run_survey(const SurveyModel& model, const SurveyOptions& options) {
-  SurveyState state(model, options.form, options.reference);
+SurveyResult run_survey(SurveyModel model, const SurveyOptions& options) {
+  SurveyState state(std::move(model), options.form, options.reference);
+  // The notices are of the database as it was read.
+  add_notices(state.model(), state);
   for (int round = 0; round < kMostRounds; ++round) {
     const bool renamed = propose_renames(state);
     const bool moved = propose_level_moves(state);
@@ -139,7 +141,6 @@ SurveyResult run_survey(const SurveyModel& model, const SurveyOptions& options) 
   review_counties(state);
   ask_about_levels(state);
   ask_about_spellings(state);
-  add_notices(model, state);
 
   SurveyResult result;
   result.findings = state.proposals();
@@ -149,7 +150,7 @@ SurveyResult run_survey(const SurveyModel& model, const SurveyOptions& options) 
   group_level_questions(questions);
   add_examples(state.model(), questions);
   result.findings.insert(result.findings.end(), questions.begin(), questions.end());
-  result.planned = state.model();
+  result.planned = state.take_model();
   return result;
 }
 

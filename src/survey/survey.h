@@ -34,7 +34,8 @@ struct SurveyResult {
   SurveyModel planned;
 };
 
-SurveyResult run_survey(const SurveyModel& model, const SurveyOptions& options);
+// Surveys `model` (taken: pass a copy to keep it).
+SurveyResult run_survey(SurveyModel model, const SurveyOptions& options);
 
 }  // namespace plaxel
 

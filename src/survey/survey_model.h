@@ -19,14 +19,19 @@ enum class PlaceEvent : std::uint8_t { kBirth, kChristening, kDeath, kBurial, kM
 // BIRT, CHR, DEAT, BURI or MARR.
 const char* event_tag(PlaceEvent event);
 
+// A place's four name numbers, level 1 first, as the records hold them
+// (16 bits each); 0 is empty.
+using SurveyLevels = std::array<std::uint16_t, kSurveyLevels>;
+
+// Small, for there are as many as there are places.
 struct SurveyPlace {
-  bool marriage = false;  // a place of MARR2.DAT, else of INDIV2.DAT
-  long number = 0;        // the RIN or MRIN
+  bool marriage = false;     // a place of MARR2.DAT, else of INDIV2.DAT
+  std::uint32_t number = 0;  // the RIN or MRIN
   PlaceEvent event = PlaceEvent::kBirth;
-  std::array<unsigned, kSurveyLevels> levels{};  // name numbers, level 1 first; 0 is empty
+  SurveyLevels levels{};
 
   unsigned at(int level) const { return levels[static_cast<std::size_t>(level - 1)]; }
-  unsigned& at(int level) { return levels[static_cast<std::size_t>(level - 1)]; }
+  std::uint16_t& at(int level) { return levels[static_cast<std::size_t>(level - 1)]; }
 };
 
 struct SurveyModel {

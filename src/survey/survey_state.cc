@@ -20,32 +20,46 @@ std::string question_key(const Finding& finding) {
 
 }  // namespace
 
-SurveyState::SurveyState(const SurveyModel& model, const PlaceForm& form,
-                         const ReferenceData* reference)
-    : original_(model),
-      model_(model),
+SurveyState::SurveyState(SurveyModel model, const PlaceForm& form, const ReferenceData* reference)
+    : model_(std::move(model)),
       form_(form),
-      facts_(model, form, reference),
+      facts_(model_, form, reference),
       simulation_(model_),
-      proposals_allowed_(model.name_tree_sound),
-      moves_allowed_(model.name_tree_sound &&
-                     std::none_of(model.words.begin(), model.words.end(), begins_with_blank)) {}
+      proposals_allowed_(model_.name_tree_sound),
+      moves_allowed_(model_.name_tree_sound &&
+                     std::none_of(model_.words.begin(), model_.words.end(), begins_with_blank)) {}
 
-std::vector<LevelCounts> SurveyState::count_levels() const {
-  std::vector<LevelCounts> counts(model_.words.size(), LevelCounts{});
+const std::vector<LevelCounts>& SurveyState::count_levels() const {
+  if (counted_) return counts_;
+  counts_.assign(model_.words.size(), LevelCounts{});
   for (const SurveyPlace& place : model_.places) {
     for (int level = 1; level <= kSurveyLevels; ++level) {
       const unsigned n = place.at(level);
-      if (model_.has_word(n)) ++counts[n][static_cast<std::size_t>(level)];
+      if (model_.has_word(n)) ++counts_[n][static_cast<std::size_t>(level)];
     }
   }
-  return counts;
+  counted_ = true;
+  return counts_;
 }
 
 std::vector<SurveyState::Context> SurveyState::contexts(int level,
                                                         const std::vector<bool>& words) const {
+  // Through the places of the words when they are few, else through all.
+  const std::vector<LevelCounts>& counts = count_levels();
+  std::vector<unsigned> numbers;
+  std::size_t held = 0;
+  for (unsigned n = 1; n < words.size(); ++n) {
+    if (!words[n]) continue;
+    numbers.push_back(n);
+    for (long c : counts[n]) held += static_cast<std::size_t>(c);
+  }
+  std::vector<std::size_t> visit;
+  const bool few = held * 8 < model_.places.size();
+  if (few) visit = simulation_.places_holding(numbers);
   std::unordered_map<std::uint64_t, long> counted;
-  for (const SurveyPlace& place : model_.places) {
+  const std::size_t visits = few ? visit.size() : model_.places.size();
+  for (std::size_t i = 0; i < visits; ++i) {
+    const SurveyPlace& place = model_.places[few ? visit[i] : i];
     const unsigned n = place.at(level);
     if (n >= words.size() || !words[n]) continue;
     unsigned above = 0;
@@ -71,12 +85,40 @@ long SurveyState::propose(Finding finding, const RepairLine& line) {
     return 0;
   }
   RepairSimulation::Outcome outcome = simulation_.apply(line);
+  for (std::size_t i = 0; i < outcome.changed.size(); ++i) {
+    for (int level = 1; level <= kSurveyLevels; ++level) {
+      if (outcome.before[i][static_cast<std::size_t>(level - 1)] !=
+          model_.places[outcome.changed[i]].at(level))
+        ++changes_[static_cast<std::size_t>(level)];
+    }
+  }
+  // The counts follow the places that changed.
+  if (counted_ && outcome.added.empty()) {
+    for (std::size_t i = 0; i < outcome.changed.size(); ++i) {
+      const SurveyPlace& place = model_.places[outcome.changed[i]];
+      for (int level = 1; level <= kSurveyLevels; ++level) {
+        const unsigned was = outcome.before[i][static_cast<std::size_t>(level - 1)];
+        const unsigned now = place.at(level);
+        if (was == now) continue;
+        if (model_.has_word(was)) --counts_[was][static_cast<std::size_t>(level)];
+        if (model_.has_word(now)) ++counts_[now][static_cast<std::size_t>(level)];
+      }
+    }
+  } else {
+    counted_ = false;
+  }
   if (outcome.refused || outcome.changed.empty()) return 0;
   finding.proposal = true;
   finding.places = static_cast<long>(outcome.changed.size());
   finding.examples = examples_of(outcome.changed);
   proposals_.push_back(std::move(finding));
   return static_cast<long>(outcome.changed.size());
+}
+
+long SurveyState::changes_from(int level) const {
+  long changes = 0;
+  for (int l = level; l <= kSurveyLevels; ++l) changes += changes_[static_cast<std::size_t>(l)];
+  return changes;
 }
 
 void SurveyState::ask(Finding finding) {

@@ -24,11 +24,11 @@ using LevelCounts = std::array<long, 5>;
 
 class SurveyState {
  public:
-  SurveyState(const SurveyModel& model, const PlaceForm& form, const ReferenceData* reference);
+  // Works on `model`, which it takes.
+  SurveyState(SurveyModel model, const PlaceForm& form, const ReferenceData* reference);
   SurveyState(const SurveyState&) = delete;
   SurveyState& operator=(const SurveyState&) = delete;
 
-  const SurveyModel& original() const { return original_; }
   // The places as the plan leaves them so far.
   const SurveyModel& model() const { return model_; }
   const PlaceForm& form() const { return form_; }
@@ -40,8 +40,9 @@ class SurveyState {
   bool proposals_allowed() const { return proposals_allowed_; }
   bool moves_allowed() const { return moves_allowed_; }
 
-  // Places per level of every word, by name number, as the places stand.
-  std::vector<LevelCounts> count_levels() const;
+  // Places per level of every word, by name number, as the places stand
+  // (counted again only after a proposal has changed them).
+  const std::vector<LevelCounts>& count_levels() const;
 
   // The word each place holds nearest above `level` (0 where none), for the
   // places whose `level` holds one of `words` (name numbers, marked true):
@@ -63,6 +64,19 @@ class SurveyState {
   // is dropped.
   void ask(Finding finding);
 
+  // How many times a proposal has changed a place's level `level` or one
+  // above it: what a class that looks at a level and the words above it can
+  // tell a level it has seen already by.
+  long changes_from(int level) const;
+  // Where the renames last found nothing to propose at each level, in
+  // changes_from of that level (-1: never).
+  std::array<long, kSurveyLevels + 1> renames_reviewed{-1, -1, -1, -1, -1};
+  // The questions that look found at each level, to be asked at the end.
+  std::array<std::vector<Finding>, kSurveyLevels + 1> spelling_questions;
+
+  // The places as the plan leaves them, taken out at the end.
+  SurveyModel take_model() { return std::move(model_); }
+
   const std::vector<Finding>& proposals() const { return proposals_; }
   std::vector<Finding>& questions() { return questions_; }
 
@@ -70,7 +84,6 @@ class SurveyState {
   static std::vector<std::size_t> examples_of(const std::vector<std::size_t>& places);
 
  private:
-  const SurveyModel& original_;
   SurveyModel model_;
   PlaceForm form_;
   WordFacts facts_;
@@ -80,6 +93,9 @@ class SurveyState {
   std::vector<Finding> proposals_;
   std::vector<Finding> questions_;
   std::set<std::string> asked_;
+  std::array<long, kSurveyLevels + 1> changes_{};  // [level]: places whose level changed
+  mutable std::vector<LevelCounts> counts_;
+  mutable bool counted_ = false;
 };
 
 }  // namespace plaxel

@@ -12,6 +12,8 @@ namespace {
 // A country's alpha-3 code written as a code ("USA", "U.S.A."): the only
 // codes taken for a level, as two-letter ones are also states' ("VA").
 constexpr std::size_t kCountryCodeLength = 3;
+// No code of ISO 3166 is longer.
+constexpr std::size_t kLongestCode = 3;
 
 void settle_level(const PlaceForm& form, const ReferenceData& reference, WordFact* fact) {
   if (fact->code_like) {
@@ -57,6 +59,7 @@ WordFacts::WordFacts(const SurveyModel& model, const PlaceForm& form,
                      const ReferenceData* reference)
     : facts_(model.words.size()), reference_(reference) {
   std::unordered_map<std::string, std::uint32_t> ids;
+  ids.reserve(2 * model.words.size());
   auto id_of = [&](const std::string& key) {
     return ids.emplace(key, static_cast<std::uint32_t>(ids.size())).first->second;
   };
@@ -75,7 +78,9 @@ WordFacts::WordFacts(const SurveyModel& model, const PlaceForm& form,
     }
     if (reference == nullptr) continue;
     for (std::size_t e : reference->named(search_key(text))) fact.named.push_back(e);
-    for (std::size_t e : reference->coded(fact.spelling)) fact.coded.push_back(e);
+    if (fact.spelling.size() <= kLongestCode) {
+      for (std::size_t e : reference->coded(fact.spelling)) fact.coded.push_back(e);
+    }
     settle_level(form, *reference, &fact);
   }
 }

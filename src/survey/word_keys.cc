@@ -1,5 +1,8 @@
 #include "survey/word_keys.h"
 
+#include <algorithm>
+#include <array>
+
 #include "database/name_tree.h"
 
 namespace plaxel {
@@ -65,15 +68,24 @@ bool written_as_code(std::string_view text) {
   return letters >= 2 && letters <= 3;
 }
 
-std::vector<std::string> deletion_keys(std::string_view key) {
-  std::vector<std::string> keys;
-  keys.reserve(key.size());
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    std::string shorter(key.substr(0, i));
-    shorter.append(key.substr(i + 1));
-    keys.push_back(std::move(shorter));
+void deletion_hashes(std::string_view key, std::vector<std::uint64_t>* hashes) {
+  constexpr std::uint64_t kBase = 1099511628211ull;
+  // Stored words are short; a longer key is hashed in its first part.
+  constexpr std::size_t kLongest = 31;
+  const std::size_t length = std::min(key.size(), kLongest);
+  std::array<std::uint64_t, kLongest + 1> prefix{}, power{};
+  power[0] = 1;
+  for (std::size_t i = 0; i < length; ++i) {
+    prefix[i + 1] = prefix[i] * kBase + static_cast<unsigned char>(key[i]) + 1;
+    power[i + 1] = power[i] * kBase;
   }
-  return keys;
+  const std::uint64_t whole = prefix[length];
+  hashes->push_back(whole);
+  for (std::size_t i = 0; i < length; ++i) {
+    // The letters before i, shifted as far as the letters after it need.
+    const std::uint64_t after = whole - prefix[i + 1] * power[length - 1 - i];
+    hashes->push_back(prefix[i] * power[length - 1 - i] + after);
+  }
 }
 
 bool one_letter_apart(std::string_view a, std::string_view b) {

@@ -5,6 +5,7 @@
 #ifndef PLAXEL_SURVEY_WORD_KEYS_H_
 #define PLAXEL_SURVEY_WORD_KEYS_H_
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +38,14 @@ bool written_as_code(std::string_view text);
 // fewer than this many characters are never compared so.
 inline constexpr std::size_t kOneLetterShortest = 6;
 
-// The keys made by leaving out one character of `key` at each position: two
-// keys one letter apart (one left out, added, changed, or two neighbours
-// swapped) share at least one of these, or one is the other's.
-std::vector<std::string> deletion_keys(std::string_view key);
+// Hashes of `key` and of the keys made by leaving out one of its characters,
+// the whole key's first: two keys one letter apart (one left out, added or
+// changed, or two neighbours swapped) always share one of them, so that a
+// sort of all the hashes brings such words together without comparing every
+// word with every other. Each hash of a shorter key is made from the hashes
+// of its two parts, in time linear in the key's length.
+// They are appended to *hashes.
+void deletion_hashes(std::string_view key, std::vector<std::uint64_t>* hashes);
 
 // True when `a` and `b` differ by exactly one letter left out, added or
 // changed, or by two neighbouring letters swapped.

@@ -61,6 +61,22 @@ TEST(WordKeysTest, ACountysNameWithAndWithoutItsWord) {
   }
 }
 
+TEST(WordKeysTest, ADeletionHashIsTheHashOfTheShorterKey) {
+  auto hashes_of = [](const std::string& key) {
+    std::vector<std::uint64_t> hashes;
+    deletion_hashes(key, &hashes);
+    return hashes;
+  };
+  const std::string key = "BERKSHIRE";
+  const std::vector<std::uint64_t> hashes = hashes_of(key);
+  ASSERT_EQ(hashes.size(), key.size() + 1);
+  for (std::size_t i = 0; i < key.size(); ++i) {
+    const std::string shorter = key.substr(0, i) + key.substr(i + 1);
+    EXPECT_EQ(hashes[i + 1], hashes_of(shorter).front()) << shorter;
+  }
+  EXPECT_NE(hashes_of("AB").front(), hashes_of("BA").front());
+}
+
 TEST(WordKeysTest, CodesAreTwoOrThreeCapitals) {
   EXPECT_TRUE(written_as_code("VA"));
   EXPECT_TRUE(written_as_code("USA"));
@@ -94,13 +110,13 @@ TEST(WordKeysTest, OneLetterApartAndTheKeysThatFindIt) {
     EXPECT_EQ(one_letter_apart(c.a, c.b), c.apart) << c.a << " / " << c.b;
     EXPECT_EQ(one_letter_apart(c.b, c.a), c.apart) << c.b << " / " << c.a;
     if (!c.apart || std::string(c.a) == c.b) continue;
-    // Such a pair always shares a key with a letter left out, or one is the
-    // other's: what lets the survey find it through a hash map.
-    std::vector<std::string> a = deletion_keys(c.a), b = deletion_keys(c.b);
-    a.push_back(c.a);
-    b.push_back(c.b);
-    const bool meet = std::any_of(a.begin(), a.end(), [&](const std::string& k) {
-      return std::find(b.begin(), b.end(), k) != b.end();
+    // Such a pair always shares a hash: what lets the survey find it by
+    // sorting the hashes.
+    std::vector<std::uint64_t> a, b;
+    deletion_hashes(c.a, &a);
+    deletion_hashes(c.b, &b);
+    const bool meet = std::any_of(a.begin(), a.end(), [&](std::uint64_t h) {
+      return std::find(b.begin(), b.end(), h) != b.end();
     });
     EXPECT_TRUE(meet) << c.a << " / " << c.b;
   }

@@ -210,10 +210,18 @@ bool propose_level_moves(SurveyState& state) {
 }
 
 void ask_about_levels(SurveyState& state) {
-  const std::vector<LevelCounts> counts = state.count_levels();
+  const std::vector<LevelCounts>& counts = state.count_levels();
   const SurveyModel& model = state.model();
   std::vector<std::optional<Asking>> asking(model.words.size());
-  for (unsigned n = 1; n < model.words.size(); ++n) asking[n] = asking_for(state, n, counts[n]);
+  for (unsigned n = 1; n < model.words.size(); ++n) {
+    // A word at one level alone is at its level by the places, and nothing
+    // is asked about it unless its name says otherwise.
+    const auto levels_held =
+        std::count_if(counts[n].begin() + 1, counts[n].end(), [](long c) { return c > 0; });
+    const WordFact& fact = state.facts()[n];
+    if (levels_held > 1 || (levels_held == 1 && (fact.level != 0 || fact.subdivision_code)))
+      asking[n] = asking_for(state, n, counts[n]);
+  }
 
   // By word and level to move from: the places that could move, and those
   // whose level for the word is taken.
@@ -222,13 +230,18 @@ void ask_about_levels(SurveyState& state) {
     bool city_of_its_own = false;
     std::vector<std::size_t> movable_examples, taken_examples;
   };
-  std::vector<std::array<Bucket, kSurveyLevels + 1>> buckets(model.words.size());
+  std::vector<std::int32_t> slot(model.words.size(), -1);
+  std::int32_t slots = 0;
+  for (unsigned n = 1; n < model.words.size(); ++n) {
+    if (asking[n]) slot[n] = slots++;
+  }
+  std::vector<std::array<Bucket, kSurveyLevels + 1>> buckets(static_cast<std::size_t>(slots));
   for (std::size_t p = 0; p < model.places.size(); ++p) {
     const SurveyPlace& place = model.places[p];
     for (int from = 1; from <= kSurveyLevels; ++from) {
       const unsigned n = place.at(from);
       if (!model.has_word(n) || !asking[n] || asking[n]->to == from) continue;
-      Bucket& bucket = buckets[n][static_cast<std::size_t>(from)];
+      Bucket& bucket = buckets[static_cast<std::size_t>(slot[n])][static_cast<std::size_t>(from)];
       const int to = asking[n]->to;
       if (place.at(to) == 0) {
         ++bucket.movable;
@@ -244,7 +257,8 @@ void ask_about_levels(SurveyState& state) {
   for (unsigned n = 1; n < model.words.size(); ++n) {
     if (!asking[n]) continue;
     for (int from = 1; from <= kSurveyLevels; ++from) {
-      const Bucket& bucket = buckets[n][static_cast<std::size_t>(from)];
+      const Bucket& bucket =
+          buckets[static_cast<std::size_t>(slot[n])][static_cast<std::size_t>(from)];
       const int to = asking[n]->to;
       const std::string& text = model.words[n];
       if (asking[n]->kind == FindingKind::kStateCode && bucket.movable + bucket.taken > 0) {

@@ -1,10 +1,13 @@
 #include "tools/plaxel_db/survey_command.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <memory>
 #include <sstream>
 
+#include "database/record_layout.h"
 #include "flow/request_line.h"
 #include "platform/cp437.h"
 #include "platform/program_folder.h"
@@ -18,6 +21,10 @@ namespace plaxel {
 namespace {
 
 constexpr char kProgram[] = "plaxel-db";
+// The report shows this many questions of a class, and lines of a
+// question, in full: the plan holds them all.
+constexpr long kQuestionsShown = 100;
+constexpr std::size_t kLinesShown = 5;
 
 std::string shown(std::string_view stored) { return "\"" + cp437_to_utf8(stored) + "\""; }
 
@@ -349,23 +356,31 @@ std::string describe(const Finding& f, const PlaceForm& form, const std::string&
 
 // ---- Places -------------------------------------------------------------
 
-// A place as `places` writes it: kind, RIN or MRIN, event, the four levels.
+// The levels `place` had when it was read, from the files' copy.
+PlaceLevels levels_read(const DatabaseSnapshot& db, const SurveyPlace& place) {
+  return place_levels(db, kPlaceSlots[static_cast<std::size_t>(place.event)],
+                      static_cast<long>(place.number) + 1);
+}
+
+// A place as `places` writes it: kind, RIN or MRIN, event, the four levels,
+// as they were read.
 std::string place_row(const DatabaseSnapshot& db, const SurveyPlace& place) {
   std::string row = std::string(place.marriage ? "M" : "I") + "\t" + std::to_string(place.number) +
                     "\t" + event_tag(place.event);
-  for (unsigned n : place.levels) row += "\t" + level_word(db, n);
+  for (unsigned n : levels_read(db, place)) row += "\t" + level_word(db, n);
   return row;
 }
 
 // The same joined as diff joins it, for a comment of the plan.
 std::string place_text(const DatabaseSnapshot& db, const SurveyPlace& place) {
+  const PlaceLevels read = levels_read(db, place);
   std::string levels;
   int last = 0;
   for (int level = 1; level <= 4; ++level) {
-    if (place.at(level) != 0) last = level;
+    if (read[static_cast<std::size_t>(level - 1)] != 0) last = level;
   }
   for (int level = 1; level <= last; ++level)
-    levels += (level > 1 ? ", " : "") + level_word(db, place.at(level));
+    levels += (level > 1 ? ", " : "") + level_word(db, read[static_cast<std::size_t>(level - 1)]);
   return std::string(place.marriage ? "M " : "I ") + std::to_string(place.number) + " " +
          event_tag(place.event) + "  " + levels;
 }
@@ -470,15 +485,26 @@ void write_report(std::ostream& out, const SurveyResult& result, const SurveyMod
     proposals += proposed;
     questions += in_class - proposed;
     std::size_t number = 0;
+    long asked = 0;
     for (const Finding& f : result.findings) {
       ++number;
       if (f.cls != cls) continue;
+      if (!f.proposal && ++asked > kQuestionsShown) continue;
       out << "  [" << number << "] " << (f.proposal ? "proposal" : "question") << ": "
           << describe(f, request.form, request.directory) << '\n';
-      for (const RepairLine& line : f.lines)
+      std::size_t shown_lines = 0;
+      for (const RepairLine& line : f.lines) {
+        if (++shown_lines > kLinesShown) {
+          out << "      and " << f.lines.size() - kLinesShown << " more lines like these\n";
+          break;
+        }
         out << "      " << (f.proposal ? "" : "would be: ") << plan_line(line) << '\n';
+      }
       for (std::size_t p : f.examples) out << "      " << place_row(db, model.places[p]) << '\n';
     }
+    if (asked > kQuestionsShown)
+      out << "  and " << counted(asked - kQuestionsShown, "question", "questions")
+          << " more, in the plan (--plan FILE) with all the others\n";
   }
   out << "\nPlan: " << counted(proposals, "line", "lines") << " and "
       << counted(questions, "question", "questions");
@@ -553,30 +579,40 @@ SurveyModel survey_model(const DatabaseSnapshot& db) {
   SurveyModel model;
   const long words = db.names.record_count() > 1 ? db.names.record_count() - 1 : 0;
   model.words.reserve(static_cast<std::size_t>(words) + 1);
-  for (long n = 1; n <= words; ++n) model.words.push_back(db.stored_text(n + 1));
-  const std::vector<PlaceEntry> entries = collect_places(db, false);
-  model.places.reserve(entries.size());
-  for (const PlaceEntry& entry : entries) {
-    SurveyPlace place;
-    place.marriage = entry.slot->kind == 'M';
-    place.number = entry.rin();
-    place.event = static_cast<PlaceEvent>(entry.slot - kPlaceSlots);
-    place.levels = entry.levels;
-    model.places.push_back(place);
+  // Each word's text field up to its first NUL, from the bytes of the copy.
+  const std::span<const std::uint8_t> names = db.names.bytes();
+  for (long n = 1; n <= words; ++n) {
+    const auto* field = reinterpret_cast<const char*>(names.data()) +
+                        static_cast<std::size_t>(n) * kNameLength + kNameText - 1;
+    model.words.emplace_back(field, ::strnlen(field, kNameTextLength));
   }
-  for (const Problem& problem : check_database(db).problems) {
-    switch (problem.kind) {
-      case ProblemKind::kLinkOutside:
-      case ProblemKind::kReachedTwice:
-      case ProblemKind::kOutOfOrder:
-      case ProblemKind::kUnreached:
-      case ProblemKind::kTooManyWords:
-        model.name_tree_sound = false;
-        break;
-      default:
-        break;
+  // In the order of collect_places: individuals, their four events in
+  // record order, then marriages; read from the bytes of whole records.
+  for (const char kind : {'I', 'M'}) {
+    const RecordSnapshot& records = kind == 'M' ? db.marriages : db.individuals;
+    const std::span<const std::uint8_t> bytes = records.bytes();
+    const auto length = static_cast<std::size_t>(records.record_length());
+    model.places.reserve(model.places.size() +
+                         static_cast<std::size_t>(std::max(0L, records.record_count() - 1)) *
+                             (kind == 'M' ? 1 : 4));
+    for (long record = 2; record <= records.record_count(); ++record) {
+      const std::span<const std::uint8_t> data =
+          bytes.subspan(static_cast<std::size_t>(record - 1) * length, length);
+      for (const PlaceSlot& slot : kPlaceSlots) {
+        if (slot.kind != kind) continue;
+        SurveyPlace place;
+        for (int level = 1; level <= kPlaceLevels; ++level)
+          place.at(level) =
+              load_uint16(data, static_cast<std::size_t>(level_position(slot.position, level) - 1));
+        if (place.levels == SurveyLevels{}) continue;
+        place.marriage = kind == 'M';
+        place.number = static_cast<std::uint32_t>(record - 1);
+        place.event = static_cast<PlaceEvent>(&slot - kPlaceSlots);
+        model.places.push_back(place);
+      }
     }
   }
+  model.name_tree_sound = check_name_tree(db).empty();
   return model;
 }
 
@@ -603,12 +639,14 @@ std::string plan_line(const RepairLine& line) {
 
 int write_survey(FileSystem& fs, const SurveyRequest& request, const DatabaseSnapshot& db,
                  std::ostream& out, std::ostream& err, const SurveySettings& settings) {
-  const SurveyModel model = survey_model(db);
   const Reference reference = load_reference(fs, request, settings);
   SurveyOptions options;
   options.form = request.form;
   options.reference = reference.data ? &*reference.data : nullptr;
-  const SurveyResult result = run_survey(model, options);
+  const SurveyResult result = run_survey(survey_model(db), options);
+  // The places keep their kind, number and event; their levels as read come
+  // from `db`.
+  const SurveyModel& model = result.planned;
   if (!request.plan.empty()) {
     const std::string text = plan_text(result, model, db, request, settings, reference.line);
     if (int status = write_plan(fs, request.plan, text, err)) return status;
