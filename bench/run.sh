@@ -33,5 +33,6 @@ echo "median of $RUNS runs; a floor makes the same reads, writes and fsyncs bare
 run_part passes "$BUILD/bench/plaxel-bench" --benchmark_repetitions="$RUNS" \
   --benchmark_enable_random_interleaving=true
 run_part e2e_move bash "$HERE/e2e_move.sh" "$BUILD" "$RUNS"
+run_part e2e_survey bash "$HERE/e2e_survey.sh" "$BUILD" "$RUNS"
 echo
 run_part e2e_footprint bash "$HERE/e2e_footprint.sh" "$BUILD"

@@ -21,7 +21,16 @@ std::string without_leading_blanks(std::string_view text) {
   return std::string(first == std::string_view::npos ? std::string_view() : text.substr(first));
 }
 
-std::uint64_t hash_of(const std::string& key) { return std::hash<std::string>()(key); }
+// A hash of the search key of `text` (FNV-1a over its normalised bytes),
+// made without a copy of the key.
+std::uint64_t hash_of(std::string_view text) {
+  std::uint64_t hash = 14695981039346656037ull;
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    hash = (hash ^ (byte > 96 ? byte - 32 : byte)) * 1099511628211ull;
+  }
+  return hash;
+}
 
 std::string entered(std::string_view word) {
   return std::string(word.substr(0, static_cast<std::size_t>(kMaxWordLength)));
@@ -57,14 +66,13 @@ RepairSimulation::RepairSimulation(SurveyModel& model)
     : model_(model), held_from_(model.words.size() + 1, 0), held_later_(model.words.size()) {
   for (unsigned n = 1; n < model_.words.size(); ++n) {
     const std::string& text = model_.words[n];
-    by_key_.emplace_back(hash_of(search_key(text)), n);
+    by_key_.emplace_back(hash_of(text), n);
     if (!text.empty() && text.front() == ' ') blank_led_ = true;
   }
   std::sort(by_key_.begin(), by_key_.end());
   if (blank_led_) {
     for (unsigned n = 1; n < model_.words.size(); ++n)
-      by_blankless_key_.emplace_back(hash_of(search_key(without_leading_blanks(model_.words[n]))),
-                                     n);
+      by_blankless_key_.emplace_back(hash_of(without_leading_blanks(model_.words[n])), n);
     std::sort(by_blankless_key_.begin(), by_blankless_key_.end());
   }
   // The places of each word, one after the other in one list: counted,
@@ -93,7 +101,7 @@ RepairSimulation::RepairSimulation(SurveyModel& model)
 unsigned RepairSimulation::find(std::string_view typed, bool skip_leading_blanks) const {
   const bool blankless = skip_leading_blanks && blank_led_;
   const std::string key = search_key(typed);
-  const std::uint64_t hash = hash_of(key);
+  const std::uint64_t hash = hash_of(typed);
   // The words whose key has this hash; the lowest number of those whose key
   // it is, as a damaged tree's twice-held word is found by one of them.
   auto matches = [&](unsigned n) {

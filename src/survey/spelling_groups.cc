@@ -299,7 +299,7 @@ std::vector<std::pair<unsigned, unsigned>> letter_neighbours(const SurveyState& 
     for (std::uint64_t hash : hashes) packed.push_back((hash & ~kNumber) | n);
   }
   sort_hashes(packed);
-  std::set<std::pair<unsigned, unsigned>> pairs;
+  std::vector<std::pair<unsigned, unsigned>> pairs;
   for (std::size_t start = 0; start < packed.size();) {
     std::size_t end = start + 1;
     while (end < packed.size() && (packed[end] & ~kNumber) == (packed[start] & ~kNumber)) ++end;
@@ -308,12 +308,15 @@ std::vector<std::pair<unsigned, unsigned>> letter_neighbours(const SurveyState& 
         const auto a = static_cast<unsigned>(packed[i] & kNumber);
         const auto b = static_cast<unsigned>(packed[j] & kNumber);
         if (a != b && one_letter_apart(state.facts()[a].spelling, state.facts()[b].spelling))
-          pairs.emplace(std::min(a, b), std::max(a, b));
+          pairs.emplace_back(std::min(a, b), std::max(a, b));
       }
     }
     start = end;
   }
-  return std::vector<std::pair<unsigned, unsigned>>(pairs.begin(), pairs.end());
+  // Two words meet in more than one run where they are two letters swapped.
+  std::sort(pairs.begin(), pairs.end());
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+  return pairs;
 }
 
 // Asks about the words of `level` one letter apart from a far more common

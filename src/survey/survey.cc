@@ -1,6 +1,7 @@
 #include "survey/survey.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "survey/county_gaps.h"
 #include "survey/spelling_groups.h"
@@ -149,7 +150,8 @@ SurveyResult run_survey(SurveyModel model, const SurveyOptions& options) {
                    [](const Finding& a, const Finding& b) { return a.cls < b.cls; });
   group_level_questions(questions);
   add_examples(state.model(), questions);
-  result.findings.insert(result.findings.end(), questions.begin(), questions.end());
+  result.findings.insert(result.findings.end(), std::make_move_iterator(questions.begin()),
+                         std::make_move_iterator(questions.end()));
   result.planned = state.take_model();
   return result;
 }

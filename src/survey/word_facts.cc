@@ -58,19 +58,11 @@ void settle_level(const PlaceForm& form, const ReferenceData& reference, WordFac
 WordFacts::WordFacts(const SurveyModel& model, const PlaceForm& form,
                      const ReferenceData* reference)
     : facts_(model.words.size()), reference_(reference) {
-  std::unordered_map<std::string, std::uint32_t> ids;
-  ids.reserve(2 * model.words.size());
-  auto id_of = [&](const std::string& key) {
-    return ids.emplace(key, static_cast<std::uint32_t>(ids.size())).first->second;
-  };
   for (std::size_t n = 1; n < model.words.size(); ++n) {
     const std::string& text = model.words[n];
     WordFact& fact = facts_[n];
     fact.spelling = spelling_key(text);
     fact.county_name = county_name_key(text);
-    fact.spelling_id = id_of(fact.spelling);
-    fact.county_id = fact.county_name ? id_of(*fact.county_name) : kNoKey;
-    key_count_ = static_cast<std::uint32_t>(ids.size());
     fact.code_like = written_as_code(text);
     if (fact.county_name && form.county != 0) {
       fact.level = form.county;
@@ -83,6 +75,46 @@ WordFacts::WordFacts(const SurveyModel& model, const PlaceForm& form,
     }
     settle_level(form, *reference, &fact);
   }
+  number_keys();
+}
+
+void WordFacts::number_keys() {
+  // Every key beside its hash, its word and which of the word's keys it is,
+  // sorted: equal keys meet in a run of equal hashes, and take one number.
+  struct Keyed {
+    std::uint64_t hash;
+    std::uint32_t word;
+    bool county;
+    bool operator<(const Keyed& o) const { return hash < o.hash; }
+  };
+  std::vector<Keyed> keyed;
+  keyed.reserve(facts_.size() * 2);
+  for (std::uint32_t n = 0; n < facts_.size(); ++n) {
+    WordFact& fact = facts_[n];
+    keyed.push_back({std::hash<std::string>()(fact.spelling), n, false});
+    fact.county_id = kNoKey;
+    if (fact.county_name) keyed.push_back({std::hash<std::string>()(*fact.county_name), n, true});
+  }
+  std::sort(keyed.begin(), keyed.end());
+  auto key = [&](const Keyed& k) -> const std::string& {
+    return k.county ? *facts_[k.word].county_name : facts_[k.word].spelling;
+  };
+  auto id = [&](const Keyed& k) -> std::uint32_t& {
+    return k.county ? facts_[k.word].county_id : facts_[k.word].spelling_id;
+  };
+  std::uint32_t next = 0;
+  for (std::size_t start = 0; start < keyed.size();) {
+    std::size_t end = start;
+    while (end < keyed.size() && keyed[end].hash == keyed[start].hash) ++end;
+    // Within a run, keys that differ all the same take numbers of their own.
+    for (std::size_t i = start; i < end; ++i) {
+      std::size_t same = start;
+      while (same < i && key(keyed[same]) != key(keyed[i])) ++same;
+      id(keyed[i]) = same < i ? id(keyed[same]) : next++;
+    }
+    start = end;
+  }
+  key_count_ = next;
 }
 
 std::vector<std::string> WordFacts::countries_of(unsigned number) const {

@@ -56,6 +56,9 @@ class WordFacts {
   std::vector<std::string> countries_of(unsigned number) const;
 
  private:
+  // Gives the spelling and county keys their numbers.
+  void number_keys();
+
   std::vector<WordFact> facts_;
   const ReferenceData* reference_;
   std::uint32_t key_count_ = 0;

@@ -225,10 +225,20 @@ void ask_about_levels(SurveyState& state) {
 
   // By word and level to move from: the places that could move, and those
   // whose level for the word is taken.
+  struct Examples {
+    std::array<std::uint32_t, 3> places{};
+    std::uint32_t count = 0;
+    void add(std::size_t p) {
+      if (count < places.size()) places[count++] = static_cast<std::uint32_t>(p);
+    }
+    std::vector<std::size_t> list() const {
+      return std::vector<std::size_t>(places.begin(), places.begin() + count);
+    }
+  };
   struct Bucket {
-    long movable = 0, taken = 0, unsafe = 0;
+    std::uint32_t movable = 0, taken = 0, unsafe = 0;
     bool city_of_its_own = false;
-    std::vector<std::size_t> movable_examples, taken_examples;
+    Examples movable_examples, taken_examples;
   };
   std::vector<std::int32_t> slot(model.words.size(), -1);
   std::int32_t slots = 0;
@@ -246,11 +256,11 @@ void ask_about_levels(SurveyState& state) {
       if (place.at(to) == 0) {
         ++bucket.movable;
         if (!nothing_between(place, from, to)) ++bucket.unsafe;
-        if (bucket.movable_examples.size() < 3) bucket.movable_examples.push_back(p);
+        bucket.movable_examples.add(p);
       } else {
         ++bucket.taken;
         bucket.city_of_its_own = true;
-        if (bucket.taken_examples.size() < 3) bucket.taken_examples.push_back(p);
+        bucket.taken_examples.add(p);
       }
     }
   }
@@ -265,7 +275,8 @@ void ask_about_levels(SurveyState& state) {
         Finding finding = level_finding(state, FindingKind::kStateCode, n, from, to, counts[n]);
         finding.candidates = subdivisions_coded(state, n);
         finding.places = bucket.movable + bucket.taken;
-        finding.examples = bucket.movable > 0 ? bucket.movable_examples : bucket.taken_examples;
+        finding.examples =
+            (bucket.movable > 0 ? bucket.movable_examples : bucket.taken_examples).list();
         if (bucket.movable > 0) finding.lines = {RepairLine::move(from, to, text, text)};
         state.ask(std::move(finding));
         continue;
@@ -284,14 +295,14 @@ void ask_about_levels(SurveyState& state) {
         Finding finding = level_finding(state, kind, n, from, to, counts[n]);
         finding.doubt = asking[n]->doubt;
         finding.places = bucket.movable;
-        finding.examples = bucket.movable_examples;
+        finding.examples = bucket.movable_examples.list();
         finding.lines = {RepairLine::move(from, to, text, text)};
         state.ask(std::move(finding));
       }
       if (bucket.taken > 0 && asking[n]->kind == FindingKind::kOrderWouldChange) {
         Finding finding = level_finding(state, FindingKind::kLevelTaken, n, from, to, counts[n]);
         finding.places = bucket.taken;
-        finding.examples = bucket.taken_examples;
+        finding.examples = bucket.taken_examples.list();
         state.ask(std::move(finding));
       }
     }

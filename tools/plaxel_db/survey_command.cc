@@ -399,16 +399,20 @@ void comment(std::ostream& out, const std::string& text, const std::string& lead
              const std::string& more) {
   constexpr std::size_t kWidth = 78;
   std::string line = lead;
-  std::istringstream words(text);
-  std::string word;
   bool first = true;
-  while (words >> word) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view word(text.data() + start, end - start);
+    start = end + 1;
+    if (word.empty()) continue;
     if (!first && line.size() + 1 + word.size() > kWidth) {
       out << line << '\n';
       line = more;
       first = true;
     }
-    line += (first ? "" : " ") + word;
+    if (!first) line += ' ';
+    line += word;
     first = false;
   }
   out << line << '\n';
@@ -447,8 +451,8 @@ int write_plan(FileSystem& fs, const std::string& path, const std::string& text,
   std::unique_ptr<File> file;
   int result = fs.open(path, OpenMode::kReadWrite, &file);
   if (result == 0) result = file->truncate(0);
+  // Not forced onto the disk: a plan lost with the power is made again.
   if (result == 0) result = file->write_at(0, text.data(), text.size());
-  if (result == 0) result = file->sync();
   if (result == 0) return kToolOk;
   err << kProgram << ": " << path << ": the plan cannot be written (" << failure_text(result)
       << ")\n";
