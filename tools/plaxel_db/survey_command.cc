@@ -142,7 +142,7 @@ std::string doubt_text(Doubt doubt) {
     case Doubt::kCountryWithin:
       return "the reference data gives it as a country within a country, written at either level";
     case Doubt::kNotClear:
-      return "no level holds clearly most of its places";
+      return "no level clearly holds most of the places";
     case Doubt::kNone:
       break;
   }
@@ -205,31 +205,28 @@ std::string describe_level(const Finding& f, const PlaceForm& form) {
   const std::string empty = " with " + to + " empty";
   if (f.words.size() > 1) {
     const std::string list = ": " + word_list(f.words, 0, 12);
-    const std::string held = places(f.places) + " hold at " + from;
+    const std::string held = places(f.places) + " hold one of these words at " + from;
+    const std::string level_of = "their level is " + std::to_string(f.to_level);
     switch (f.kind) {
       case FindingKind::kLevelTaken:
-        return held + " one of these words, whose level is " + std::to_string(f.to_level) +
-               ", where that level holds another word: told, not moved" + list;
+        return held + ", where level " + std::to_string(f.to_level) +
+               ", their level, holds another word: told, not moved" + list;
       case FindingKind::kLevelsDisagree:
-        return held + empty + " one of these words: " + names_put_them(f) + " (" + to + ", " +
+        return held + "," + empty + ": " + names_put_them(f) + " (" + to + ", " +
                level_name(form, f.to_level) + "), but the places hold them mostly elsewhere" + list;
       case FindingKind::kLevelUnclear:
-        return held + empty + " one of these words, which most of their places hold at " + to +
-               "; but " + doubt_text(f.doubt) + list;
+        return held + "," + empty + ": most of their places hold them at " + to + ", but " +
+               doubt_text(f.doubt) + list;
       case FindingKind::kStateCode:
-        return held +
-               " one of these codes, which the reference data gives for states or "
-               "provinces, whose level is " +
+        return places(f.places) + " hold one of these codes at " + from +
+               ": the reference data gives them for states or provinces, whose level is " +
                std::to_string(f.to_level) + list;
       case FindingKind::kNamesake:
-        return held + empty + " one of these words, whose level is " + std::to_string(f.to_level) +
-               ", but which are also " + level_name(form, f.level) +
-               " names here, so which is meant cannot be told" + list;
+        return held + "," + empty + ": " + level_of + ", but they are also " +
+               level_name(form, f.level) + " names here, so which is meant cannot be told" + list;
       case FindingKind::kOrderWouldChange:
-        return held + empty + " one of these words, whose level is " + std::to_string(f.to_level) +
-               ", but a word stands between the two levels in "
-               "some of the places" +
-               list;
+        return held + "," + empty + ": " + level_of +
+               ", but a word stands between the two levels in some of the places" + list;
       default:
         break;
     }
