@@ -107,7 +107,9 @@ TEST_F(ReferenceDataTest, FilesThatCannotServeGiveNoDataAndSayWhy) {
     if (c.subdivisions) dir.write(kSubdivisionFile, c.subdivisions);
     const ReferenceLoad load = load_reference_data(fs_, dir.path());
     EXPECT_FALSE(load.data) << c.file;
-    EXPECT_EQ(load.file, dir.path() + "/" + c.file);
+    // Joined as the folder is written: C:\TEMP\x takes a backslash.
+    const bool dos = dir.path().find('/') == std::string::npos;
+    EXPECT_EQ(load.file, dir.path() + (dos ? "\\" : "/") + c.file);
     EXPECT_EQ(load.failure, c.failure) << c.file;
     EXPECT_EQ(load.fault, c.fault) << c.file;
   }

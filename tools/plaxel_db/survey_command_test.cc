@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "database/record_layout.h"
+#include "flow/request_line.h"
 #include "platform/native_file_system.h"
 #include "testing/place_table.h"
 #include "testing/scoped_temp_dir.h"
@@ -120,9 +121,10 @@ TEST(SurveyCommandTest, TheReportSaysWhatItRestsOnAndTheSurveyWritesNothingButTh
   EXPECT_NE(o.out.find("      I\t7\tBIRT\tSalem\tMassachusetts\tUSA\t\n"), std::string::npos);
   EXPECT_NE(o.out.find("no plan file written"), std::string::npos);
 
-  const ToolOutcome none = write_survey_of(dir.path(), "", dir.file("no-iso-codes"));
+  const std::string nowhere = dir.path() + "/no-iso-codes";
+  const ToolOutcome none = write_survey_of(dir.path(), "", nowhere);
   EXPECT_EQ(none.out.substr(0, none.out.find('\n')),
-            "Reference data: none (" + dir.file("no-iso-codes") + "/" + kCountryFile +
+            "Reference data: none (" + nowhere + "/" + kCountryFile +
                 ": no such directory); the findings rest on the database's own evidence alone");
   if (const ReferenceData* installed = installed_reference(); installed != nullptr) {
     const ToolOutcome with =
@@ -136,7 +138,8 @@ TEST(SurveyCommandTest, TheReportSaysWhatItRestsOnAndTheSurveyWritesNothingButTh
               std::string::npos);
     const std::string plan = dir.read("plan.txt");
     EXPECT_EQ(plan.rfind("# Repairs proposed by plaxel-db survey", 0), 0u);
-    EXPECT_NE(plan.find("# Command: plaxel-db survey " + dir.path() + "\n"), std::string::npos);
+    EXPECT_NE(plan.find("# Command: plaxel-db survey " + quoted_word(dir.path()) + "\n"),
+              std::string::npos);
     EXPECT_NE(plan.find("\nmove 3,4 USA,USA\n"), std::string::npos);
   }
   for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(dir.read(files[i]), before[i]);
