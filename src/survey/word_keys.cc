@@ -31,13 +31,18 @@ std::string search_key(std::string_view text) { return normalised_name(text); }
 std::string spelling_key(std::string_view text) {
   std::string key;
   key.reserve(text.size());
-  for (char c : normalised_name(text)) {
-    if (!set_aside(c)) key.push_back(c);
+  for (char c : text) {
+    // normalised_name's rule, a byte at a time.
+    const auto byte = static_cast<unsigned char>(c);
+    const char normal = static_cast<char>(byte > 96 ? byte - 32 : byte);
+    if (!set_aside(normal)) key.push_back(normal);
   }
   return key;
 }
 
 std::optional<std::string> county_name_key(std::string_view text) {
+  // Every form of the word for county follows a blank.
+  if (text.find(' ') == std::string_view::npos) return std::nullopt;
   const std::string key = normalised_name(text);
   std::string_view name(key);
   std::size_t cut = 0;

@@ -435,8 +435,9 @@ std::string plan_text(const SurveyResult& result, const SurveyModel& model,
     const std::string head = "# [" + std::to_string(number) + "] " +
                              (f.proposal ? "" : "question, ") + class_name(f.cls) + ": ";
     comment(out, describe(f, request.form, request.directory), head, "#     ");
-    for (std::size_t p : f.examples)
-      out << "#     e.g. " << place_text(db, model.places[p]) << '\n';
+    // An example place; the report shows up to three.
+    if (!f.examples.empty())
+      out << "#     e.g. " << place_text(db, model.places[f.examples.front()]) << '\n';
     for (const RepairLine& line : f.lines)
       out << (f.proposal ? "" : "# ") << plan_line(line) << '\n';
   }
