@@ -111,8 +111,14 @@ void ReferenceData::add(ReferenceEntry entry) {
 ReferenceLoad load_reference_data(FileSystem& fs, const std::string& folder) {
   ReferenceLoad load;
   ReferenceData data;
-  for (const char* name : {kCountryFile, kSubdivisionFile}) {
-    const std::string path = joined(folder, name);
+  struct Part {
+    const char* file;
+    const char* list;
+    bool countries;
+  };
+  for (const Part& part :
+       {Part{kCountryFile, "3166-1", true}, Part{kSubdivisionFile, "3166-2", false}}) {
+    const std::string path = joined(folder, part.file);
     ReadFile read = read_file(fs, path);
     load.file = path;
     if (read.failure != 0) {
@@ -124,10 +130,10 @@ ReferenceLoad load_reference_data(FileSystem& fs, const std::string& folder) {
       load.fault = "not JSON text";
       return load;
     }
-    const bool countries = name == kCountryFile;
-    const Json* list = list_of(root, countries ? "3166-1" : "3166-2");
+    const bool countries = part.countries;
+    const Json* list = list_of(root, part.list);
     if (list == nullptr) {
-      load.fault = countries ? "holds no list \"3166-1\"" : "holds no list \"3166-2\"";
+      load.fault = std::string("holds no list \"") + part.list + "\"";
       return load;
     }
     for (const Json& item : *list) {

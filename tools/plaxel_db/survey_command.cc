@@ -199,38 +199,45 @@ std::string subdivisions(const std::vector<ReferenceEntry>& entries) {
   return text;
 }
 
-std::string describe_level(const Finding& f, const PlaceForm& form) {
+// A question of the first class about several words at once.
+std::string describe_level_group(const Finding& f, const PlaceForm& form) {
   const std::string from = "level " + std::to_string(f.level);
   const std::string to = "level " + std::to_string(f.to_level);
   const std::string empty = " with " + to + " empty";
-  if (f.words.size() > 1) {
-    const std::string list = ": " + word_list(f.words, 0, 12);
-    const std::string held = places(f.places) + " hold one of these words at " + from;
-    const std::string level_of = "their level is " + std::to_string(f.to_level);
-    switch (f.kind) {
-      case FindingKind::kLevelTaken:
-        return held + ", where level " + std::to_string(f.to_level) +
-               ", their level, holds another word: told, not moved" + list;
-      case FindingKind::kLevelsDisagree:
-        return held + "," + empty + ": " + names_put_them(f) + " (" + to + ", " +
-               level_name(form, f.to_level) + "), but the places hold them mostly elsewhere" + list;
-      case FindingKind::kLevelUnclear:
-        return held + "," + empty + ": most of their places hold them at " + to + ", but " +
-               doubt_text(f.doubt) + list;
-      case FindingKind::kStateCode:
-        return places(f.places) + " hold one of these codes at " + from +
-               ": the reference data gives them for states or provinces, whose level is " +
-               std::to_string(f.to_level) + list;
-      case FindingKind::kNamesake:
-        return held + "," + empty + ": " + level_of + ", but they are also " +
-               level_name(form, f.level) + " names here, so which is meant cannot be told" + list;
-      case FindingKind::kOrderWouldChange:
-        return held + "," + empty + ": " + level_of +
-               ", but a word stands between the two levels in some of the places" + list;
-      default:
-        break;
-    }
+  const std::string list = ": " + word_list(f.words, 0, 12);
+  const std::string held = places(f.places) + " hold one of these words at " + from;
+  const std::string level_of = "their level is " + std::to_string(f.to_level);
+  switch (f.kind) {
+    case FindingKind::kLevelTaken:
+      return held + ", where level " + std::to_string(f.to_level) +
+             ", their level, holds another word: told, not moved" + list;
+    case FindingKind::kLevelsDisagree:
+      return held + "," + empty + ": " + names_put_them(f) + " (" + to + ", " +
+             level_name(form, f.to_level) + "), but the places hold them mostly elsewhere" + list;
+    case FindingKind::kLevelUnclear:
+      return held + "," + empty + ": most of their places hold them at " + to + ", but " +
+             doubt_text(f.doubt) + list;
+    case FindingKind::kStateCode:
+      return places(f.places) + " hold one of these codes at " + from +
+             ": the reference data gives them for states or provinces, whose level is " +
+             std::to_string(f.to_level) + list;
+    case FindingKind::kNamesake:
+      return held + "," + empty + ": " + level_of + ", but they are also " +
+             level_name(form, f.level) + " names here, so which is meant cannot be told" + list;
+    case FindingKind::kOrderWouldChange:
+      return held + "," + empty + ": " + level_of +
+             ", but a word stands between the two levels in some of the places" + list;
+    default:
+      break;
   }
+  return held + list;
+}
+
+std::string describe_level(const Finding& f, const PlaceForm& form) {
+  if (f.words.size() > 1) return describe_level_group(f, form);
+  const std::string from = "level " + std::to_string(f.level);
+  const std::string to = "level " + std::to_string(f.to_level);
+  const std::string empty = " with " + to + " empty";
   const std::string word = shown(f.words.front().word);
   const std::string where = word + " at " + from + " in " + places(f.places);
   const std::string counts = " (" + level_counts(f) + ")";
