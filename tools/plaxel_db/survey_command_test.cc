@@ -11,6 +11,7 @@
 #include "database/record_layout.h"
 #include "flow/request_line.h"
 #include "platform/native_file_system.h"
+#include "testing/database_fixture.h"
 #include "testing/place_table.h"
 #include "testing/scoped_temp_dir.h"
 #include "testing/survey_support.h"
@@ -144,6 +145,27 @@ TEST(SurveyCommandTest, TheReportSaysWhatItRestsOnAndTheSurveyWritesNothingButTh
   }
   for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(dir.read(files[i]), before[i]);
   EXPECT_EQ(state_entries(), state_before);  // no undo log: nothing to undo
+}
+
+// A name file whose tree is out of order: its search may miss a word, so
+// the survey proposes nothing and says why.
+TEST(SurveyCommandTest, ADamagedNameFileGetsNoProposal) {
+  DatabaseFixture db;
+  const unsigned usa = db.add_word("USA"), salem = db.add_word("Salem"),
+                 mass = db.add_word("Massachusetts");
+  db.set_links(usa, salem,
+               mass);  // "Salem" to the left of "USA" is right; "Massachusetts" to its right is not
+  for (int i = 0; i < 6; ++i) db.add_individual({salem, 0, mass, usa});
+  db.add_individual({salem, mass, usa, 0});
+  ScopedTempDir dir;
+  db.write_to(dir);
+  NativeFileSystem fs;
+  EXPECT_FALSE(survey_model(read_database(fs, dir.path())).name_tree_sound);
+  const ToolOutcome o = run_plaxel_db({"survey", dir.path(), "--no-reference"});
+  EXPECT_EQ(o.status, kToolOk);
+  EXPECT_NE(o.out.find("NAME2.DAT's word tree is damaged"), std::string::npos) << o.out;
+  EXPECT_EQ(o.out.find("] proposal:"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("would be: move 3,4 USA,USA"), std::string::npos) << o.out;
 }
 
 // Every plan line reads back, through the shell's splitting and the
