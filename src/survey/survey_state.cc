@@ -9,13 +9,22 @@ namespace {
 
 bool begins_with_blank(const std::string& word) { return !word.empty() && word.front() == ' '; }
 
-// What makes two questions the same one.
+// What makes two questions the same one; NUL, which no stored text holds,
+// between the parts.
 std::string question_key(const Finding& finding) {
-  std::string key = std::to_string(static_cast<int>(finding.kind)) + ":" +
-                    std::to_string(finding.level) + ":" + std::to_string(finding.to_level) + ":" +
-                    finding.city + ":" + finding.state;
-  for (const WordCount& word : finding.words) key += ":" + word.word;
+  const char kApart = '\0';
+  std::string key = std::to_string(static_cast<int>(finding.kind)) + kApart +
+                    std::to_string(finding.level) + kApart + std::to_string(finding.to_level) +
+                    kApart + finding.city + kApart + finding.state;
+  for (const WordCount& word : finding.words) key += kApart + word.word;
   return key;
+}
+
+// The first three of `places`.
+std::vector<std::size_t> examples_of(const std::vector<std::size_t>& places) {
+  constexpr std::size_t kExamples = 3;
+  return std::vector<std::size_t>(places.begin(),
+                                  places.begin() + std::min(places.size(), kExamples));
 }
 
 }  // namespace
@@ -125,12 +134,6 @@ void SurveyState::ask(Finding finding) {
   finding.proposal = false;
   if (!asked_.insert(question_key(finding)).second) return;
   questions_.push_back(std::move(finding));
-}
-
-std::vector<std::size_t> SurveyState::examples_of(const std::vector<std::size_t>& places) {
-  constexpr std::size_t kExamples = 3;
-  return std::vector<std::size_t>(places.begin(),
-                                  places.begin() + std::min(places.size(), kExamples));
 }
 
 }  // namespace plaxel

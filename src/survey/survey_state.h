@@ -34,12 +34,6 @@ class SurveyState {
   const PlaceForm& form() const { return form_; }
   const WordFacts& facts() const { return facts_; }
 
-  // Whether lines may be proposed at all (a sound name file), and moves too
-  // (no stored word begins with a blank, which the word to move's lookup
-  // would pass over).
-  bool proposals_allowed() const { return proposals_allowed_; }
-  bool moves_allowed() const { return moves_allowed_; }
-
   // Places per level of every word, by name number, as the places stand
   // (counted again only after a proposal has changed them).
   const std::vector<LevelCounts>& count_levels() const;
@@ -71,7 +65,7 @@ class SurveyState {
   // Where the renames last found nothing to propose at each level, in
   // changes_from of that level (-1: never).
   std::array<long, kSurveyLevels + 1> renames_reviewed{-1, -1, -1, -1, -1};
-  // The questions that look found at each level, to be asked at the end.
+  // The questions the last look at each level found, asked at the end.
   std::array<std::vector<Finding>, kSurveyLevels + 1> spelling_questions;
 
   // The places as the plan leaves them, taken out at the end.
@@ -80,14 +74,14 @@ class SurveyState {
   const std::vector<Finding>& proposals() const { return proposals_; }
   std::vector<Finding>& questions() { return questions_; }
 
-  // The first three of `places` (indices into the model's places).
-  static std::vector<std::size_t> examples_of(const std::vector<std::size_t>& places);
-
  private:
   SurveyModel model_;
   PlaceForm form_;
   WordFacts facts_;
   RepairSimulation simulation_;
+  // Whether lines may be proposed at all (a sound name file), and moves too
+  // (no stored word begins with a blank, which the word to move's lookup
+  // would pass over): where not, a proposal is a question.
   bool proposals_allowed_;
   bool moves_allowed_;
   std::vector<Finding> proposals_;
