@@ -146,8 +146,16 @@ SurveyResult run_survey(SurveyModel model, const SurveyOptions& options) {
   SurveyResult result;
   result.findings = state.proposals();
   std::vector<Finding>& questions = state.questions();
-  std::stable_sort(questions.begin(), questions.end(),
-                   [](const Finding& a, const Finding& b) { return a.cls < b.cls; });
+  // By class, in the order asked within each: each question moved once.
+  std::vector<Finding> by_class;
+  by_class.reserve(questions.size());
+  for (FindingClass cls : {FindingClass::kWordLevel, FindingClass::kSpelling,
+                           FindingClass::kMissingCounty, FindingClass::kNotice}) {
+    for (Finding& f : questions) {
+      if (f.cls == cls) by_class.push_back(std::move(f));
+    }
+  }
+  questions = std::move(by_class);
   group_level_questions(questions);
   add_examples(state.model(), questions);
   result.findings.insert(result.findings.end(), std::make_move_iterator(questions.begin()),
