@@ -10,6 +10,7 @@
 #ifndef PLAXEL_SURVEY_REPAIR_SIMULATION_H_
 #define PLAXEL_SURVEY_REPAIR_SIMULATION_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -68,6 +69,10 @@ class RepairSimulation {
 
   // The places that hold any of `numbers` at some level, in model order.
   std::vector<std::size_t> places_holding(const std::vector<unsigned>& numbers) const;
+  // Calls `visit` with each place that holds `number` at some level, once
+  // each, in no particular order.
+  template <typename Visit>
+  void each_place_holding(unsigned number, Visit visit) const;
 
  private:
   unsigned add_word(std::string text);
@@ -92,6 +97,35 @@ class RepairSimulation {
   std::vector<std::vector<std::uint32_t>> held_later_;
   std::vector<unsigned> dangling_;  // name numbers past the last word that places hold, sorted
 };
+
+template <typename Visit>
+void RepairSimulation::each_place_holding(unsigned number, Visit visit) const {
+  if (number == 0 || number >= held_later_.size()) return;
+  auto holds = [&](std::uint32_t p) {
+    const auto& levels = model_.places[p].levels;
+    return std::find(levels.begin(), levels.end(), number) != levels.end();
+  };
+  // A place that holds it at two levels stands in the first list twice,
+  // one after the other.
+  std::uint32_t last = UINT32_MAX;
+  if (number + 1 < held_from_.size()) {
+    for (std::uint32_t i = held_from_[number]; i < held_from_[number + 1]; ++i) {
+      if (held_[i] != last && holds(held_[i])) visit(static_cast<std::size_t>(held_[i]));
+      last = held_[i];
+    }
+  }
+  if (held_later_[number].empty()) return;
+  // Those it came to since may be there already.
+  std::vector<std::uint32_t> later = held_later_[number];
+  std::sort(later.begin(), later.end());
+  later.erase(std::unique(later.begin(), later.end()), later.end());
+  const bool first_list = number + 1 < held_from_.size();
+  for (std::uint32_t p : later) {
+    const bool listed = first_list && std::binary_search(held_.begin() + held_from_[number],
+                                                         held_.begin() + held_from_[number + 1], p);
+    if (!listed && holds(p)) visit(static_cast<std::size_t>(p));
+  }
+}
 
 }  // namespace plaxel
 

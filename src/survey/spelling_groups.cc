@@ -275,8 +275,15 @@ void sort_hashes(std::vector<std::uint64_t>& values) {
   std::vector<std::uint64_t> sorted(values.size());
   std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
   for (std::uint64_t v : values) sorted[next[v >> shift]++] = v;
-  for (std::size_t b = 0; b + 1 < start.size(); ++b)
-    std::sort(sorted.begin() + start[b], sorted.begin() + start[b + 1]);
+  // A bucket holds a handful: sorted by insertion.
+  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
+    for (std::size_t i = start[b] + 1; i < start[b + 1]; ++i) {
+      const std::uint64_t v = sorted[i];
+      std::size_t j = i;
+      for (; j > start[b] && sorted[j - 1] > v; --j) sorted[j] = sorted[j - 1];
+      sorted[j] = v;
+    }
+  }
   values = std::move(sorted);
 }
 

@@ -53,27 +53,31 @@ const std::vector<LevelCounts>& SurveyState::count_levels() const {
 
 std::vector<SurveyState::Context> SurveyState::contexts(int level,
                                                         const std::vector<bool>& words) const {
-  // Through the places of the words when they are few, else through all.
+  // Through the places of the words at the level when they are few, else
+  // through all.
   const std::vector<LevelCounts>& counts = count_levels();
-  std::vector<unsigned> numbers;
   std::size_t held = 0;
   for (unsigned n = 1; n < words.size(); ++n) {
-    if (!words[n]) continue;
-    numbers.push_back(n);
-    for (long c : counts[n]) held += static_cast<std::size_t>(c);
+    if (words[n]) held += static_cast<std::size_t>(counts[n][static_cast<std::size_t>(level)]);
   }
-  std::vector<std::size_t> visit;
-  const bool few = held * 8 < model_.places.size();
-  if (few) visit = simulation_.places_holding(numbers);
   std::unordered_map<std::uint64_t, long> counted;
-  const std::size_t visits = few ? visit.size() : model_.places.size();
-  for (std::size_t i = 0; i < visits; ++i) {
-    const SurveyPlace& place = model_.places[few ? visit[i] : i];
+  auto count = [&](const SurveyPlace& place) {
     const unsigned n = place.at(level);
-    if (n >= words.size() || !words[n]) continue;
+    if (n >= words.size() || !words[n]) return;
     unsigned above = 0;
     for (int up = level + 1; up <= kSurveyLevels && above == 0; ++up) above = place.at(up);
     ++counted[static_cast<std::uint64_t>(n) << 32 | above];
+  };
+  if (held * 4 < model_.places.size()) {
+    for (unsigned n = 1; n < words.size(); ++n) {
+      if (!words[n]) continue;
+      simulation_.each_place_holding(n, [&](std::size_t p) {
+        // Counted under its word at the level alone.
+        if (model_.places[p].at(level) == n) count(model_.places[p]);
+      });
+    }
+  } else {
+    for (const SurveyPlace& place : model_.places) count(place);
   }
   std::vector<Context> list;
   list.reserve(counted.size());
