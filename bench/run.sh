@@ -33,6 +33,7 @@ echo "median of $RUNS runs; a floor makes the same reads, writes and fsyncs bare
 run_part passes "$BUILD/bench/plaxel-bench" --benchmark_repetitions="$RUNS" \
   --benchmark_enable_random_interleaving=true
 run_part e2e_move bash "$HERE/e2e_move.sh" "$BUILD" "$RUNS"
+run_part e2e_survey bash "$HERE/e2e_survey.sh" "$BUILD" "$RUNS"
 echo
 run_part e2e_command_line bash "$HERE/e2e_command_line.sh" "$BUILD" "$RUNS"
 echo

@@ -74,6 +74,9 @@ set(CPACK_PACKAGE_CONTACT ${PLAXEL_MAINTAINER})
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${PLAXEL_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# plaxel-db survey reads ISO 3166 from iso-codes' JSON at run time; the
+# libraries found by shlibdeps are added to this.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "iso-codes")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "repair the place names of PAF 2.x genealogy databases")

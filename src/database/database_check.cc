@@ -188,6 +188,12 @@ CheckReport check_database(const DatabaseSnapshot& db) {
   return report;
 }
 
+std::vector<Problem> check_name_tree(const DatabaseSnapshot& db) {
+  CheckReport report;
+  check_tree(db, report);
+  return report.problems;
+}
+
 void write_check_report(std::ostream& out, const CheckReport& report) {
   if (report.sound()) {
     out << "sound: " << counted(report.individuals, "individual") << ", "

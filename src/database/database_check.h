@@ -50,6 +50,11 @@ struct CheckReport {
 
 CheckReport check_database(const DatabaseSnapshot& db);
 
+// The problems of the name file's tree alone (links, loops, order, words
+// not reached, too many words): none means its search finds every word by
+// its own text.
+std::vector<Problem> check_name_tree(const DatabaseSnapshot& db);
+
 // Writes one line per problem and then a count of them, or, when there is
 // none, the one line "sound: ..." with the counts.
 void write_check_report(std::ostream& out, const CheckReport& report);

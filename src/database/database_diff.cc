@@ -336,7 +336,7 @@ namespace {
 
 // The words of a place joined, as joined_place has them, at the end of
 // `line`.
-void append_joined(std::string& line, const PlaceWords& words) {
+void append_joined(std::string& line, const PlaceWordRefs& words) {
   int kept = kPlaceLevels;
   while (kept > 0 && words[static_cast<std::size_t>(kept - 1)]->empty()) --kept;
   for (int i = 0; i < kept; ++i) {
@@ -352,8 +352,8 @@ void append_numbers(std::string& line, const PlaceLevels& numbers) {
   }
 }
 
-PlaceWords words_of(const ShownPlace& place) {
-  PlaceWords words;
+PlaceWordRefs words_of(const ShownPlace& place) {
+  PlaceWordRefs words;
   for (std::size_t i = 0; i < words.size(); ++i) words[i] = &place.words[i];
   return words;
 }
@@ -362,15 +362,15 @@ PlaceWords words_of(const ShownPlace& place) {
 
 std::string joined_place(const std::array<std::string, kPlaceLevels>& words) {
   std::string place;
-  PlaceWords pointers;
+  PlaceWordRefs pointers;
   for (std::size_t i = 0; i < words.size(); ++i) pointers[i] = &words[i];
   append_joined(place, pointers);
   return place;
 }
 
 void append_place_change_line(std::string& line, const PlaceSlot& slot, long record,
-                              const PlaceLevels& before, const PlaceWords& before_words,
-                              const PlaceLevels& after, const PlaceWords& after_words) {
+                              const PlaceLevels& before, const PlaceWordRefs& before_words,
+                              const PlaceLevels& after, const PlaceWordRefs& after_words) {
   line += slot.kind;
   line += ' ';
   line += std::to_string(record - 1);

@@ -50,10 +50,10 @@ std::string place_change_line(const PlaceSlot& slot, long record, const ShownPla
                               const ShownPlace& after);
 // The same line appended to `line`, the words given where they are kept,
 // for a report of many places that shows the same words again and again.
-using PlaceWords = std::array<const std::string*, kPlaceLevels>;
+using PlaceWordRefs = std::array<const std::string*, kPlaceLevels>;
 void append_place_change_line(std::string& line, const PlaceSlot& slot, long record,
-                              const PlaceLevels& before, const PlaceWords& before_words,
-                              const PlaceLevels& after, const PlaceWords& after_words);
+                              const PlaceLevels& before, const PlaceWordRefs& before_words,
+                              const PlaceLevels& after, const PlaceWordRefs& after_words);
 
 // The closing line: "Changed places: BIRT 3, CHR 0, DEAT 1, BURI 2, MARR 5; 11 in all".
 std::string changed_places_line(const std::array<long, 5>& per_slot);

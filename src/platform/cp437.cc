@@ -88,6 +88,16 @@ constexpr Accented kAccented[] = {
     {U'N', kTilde, 0xA5},
 };
 
+// How many bytes follow `lead` in a UTF-8 sequence; -1 for a byte that
+// begins none.
+int continuation_bytes(unsigned char lead) {
+  if (lead < 0x80) return 0;
+  if (lead >= 0xC2 && lead <= 0xDF) return 1;
+  if (lead >= 0xE0 && lead <= 0xEF) return 2;
+  if (lead >= 0xF0 && lead <= 0xF4) return 3;
+  return -1;
+}
+
 }  // namespace
 
 char32_t cp437_to_unicode(unsigned char byte) {
@@ -129,38 +139,52 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+
+// The character that the UTF-8 bytes at `*at` of `text` encode, and `*at`
+// past them; nothing for bytes that encode none (a stray byte, an overlong
+// form, a surrogate, a sequence cut short), `*at` then past the lead byte
+// and the continuation bytes that followed it.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t* at) {
+  const auto lead = static_cast<unsigned char>(text[*at]);
+  const int extra = continuation_bytes(lead);
+  ++*at;
+  if (extra < 0) return std::nullopt;
+  // The lead byte's own bits: 7, 5, 4 or 3 of them.
+  char32_t cp = extra == 0 ? lead : lead & (0x3F >> extra);
+  for (int k = 0; k < extra; ++k, ++*at) {
+    if (*at >= text.size() || (static_cast<unsigned char>(text[*at]) & 0xC0) != 0x80)
+      return std::nullopt;
+    cp = cp << 6 | (static_cast<unsigned char>(text[*at]) & 0x3F);
+  }
+  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
+  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  return cp;
+}
+
+}  // namespace
+
 std::string utf8_to_cp437_shown(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const auto lead = static_cast<unsigned char>(text[i++]);
-    std::size_t extra = 0;
-    char32_t cp = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      extra = 1;
-      cp = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      extra = 2;
-      cp = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      extra = 3;
-      cp = lead & 0x07;
-    } else if (lead >= 0x80) {
-      out.push_back('?');
-      continue;
-    }
-    std::size_t taken = 0;
-    for (; taken < extra && i < text.size(); ++taken, ++i) {
-      const auto next = static_cast<unsigned char>(text[i]);
-      if ((next & 0xC0) != 0x80) break;
-      cp = cp << 6 | (next & 0x3F);
-    }
-    std::optional<unsigned char> byte;
-    if (taken == extra) byte = unicode_to_cp437(cp);
+  for (std::size_t i = 0; i < text.size();) {
+    const std::optional<char32_t> cp = next_code_point(text, &i);
+    const std::optional<unsigned char> byte = cp ? unicode_to_cp437(*cp) : std::nullopt;
     out.push_back(byte ? static_cast<char>(*byte) : '?');
   }
   return out;
+}
+
+std::optional<std::string> cp437_from_utf8(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::optional<char32_t> cp = next_code_point(text, &i);
+    const std::optional<unsigned char> byte = cp ? unicode_to_cp437(*cp) : std::nullopt;
+    if (!byte) return std::nullopt;
+    bytes.push_back(static_cast<char>(*byte));
+  }
+  return bytes;
 }
 
 std::optional<unsigned char> cp437_compose(char32_t letter, char32_t mark) {

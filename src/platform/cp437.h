@@ -30,6 +30,12 @@ std::string cp437_to_utf8(std::string_view bytes);
 // code page lacks and for each byte that is not UTF-8.
 std::string utf8_to_cp437_shown(std::string_view text);
 
+// The code page 437 bytes that show the UTF-8 text `text`, a byte for each
+// character; nothing when `text` is not UTF-8 (overlong forms and surrogates
+// included) or holds a character the code page lacks. Combining marks are
+// characters of their own here (and the code page has none).
+std::optional<std::string> cp437_from_utf8(std::string_view text);
+
 // The byte of the accented letter that `letter` followed by the combining
 // mark `mark` (U+0300 to U+036F) writes, as a keyboard sends "e" and U+0301
 // for "é"; nothing when code page 437 has no such letter (È, ø, x with an

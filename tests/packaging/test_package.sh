@@ -51,6 +51,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [[ -n $(field Maintainer) && -n $(field Description) ]] || fail "no maintainer or description"
 [[ $(field Depends) == *libc6* && $(field Depends) == *libncursesw6* ]] ||
   fail "dependencies not computed: $(field Depends)"
+# plaxel-db survey's reference data.
+[[ ,$(field Depends | tr -d ' '), == *,iso-codes,* ]] || fail "no dependency on iso-codes: $(field Depends)"
 
 # The changelog's newest entry is this release.
 dpkg-deb -x "$deb" "$WORK_DIR/root"

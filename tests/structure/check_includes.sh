@@ -29,7 +29,8 @@ all_layers="platform console database undo move county survey flow"
 # for tests the test library (never a shipped program's).
 allowed_for() {
   local file=$1 test=0
-  [[ $file == *_test.cc ]] && test=1
+  # A test, or a header that only tests include (NAME_test_support.h).
+  [[ $file == *_test.cc || $file == *_test_support.h ]] && test=1
   case $file in
     src/main.cc) echo "$all_layers" ;;
     src/*)

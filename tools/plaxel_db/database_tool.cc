@@ -19,6 +19,7 @@
 #include "tools/plaxel_db/repair_request.h"
 #include "tools/plaxel_db/repair_runner.h"
 #include "tools/plaxel_db/shell_words.h"
+#include "tools/plaxel_db/survey_command.h"
 #include "tools/plaxel_db/text_file.h"
 #include "undo/repair_history.h"
 #include "undo/repair_undo.h"
@@ -45,6 +46,7 @@ const char kHelp[] =
     "       plaxel-db apply DIR FILE [--dry-run] [--no-undo]\n"
     "       plaxel-db history DIR\n"
     "       plaxel-db undo DIR [--dry-run]\n"
+    "       plaxel-db survey DIR [--plan FILE] [--form LEVELS] [--no-reference]\n"
     "       plaxel-db --help | --version\n"
     "\n"
     "Shows, checks, compares and repairs the places of a PAF database in the\n"
@@ -178,7 +180,46 @@ const char kHelp[] =
     "           put back, as diff does, and writes nothing.\n"
     "             plaxel-db undo sample --dry-run\n"
     "\n"
-    "Exit status: 0 done (check: sound; a repair also when nothing matched);\n"
+    "  survey   reads the whole database, under the shared lock, and finds what\n"
+    "           needs mending in its places, by class:\n"
+    "           1. a word out of its level: a word's level is where the places\n"
+    "              mostly hold it, when its name agrees (a country or a state of\n"
+    "              the reference data, a county's word for county); the places\n"
+    "              alone settle only the country level, where it holds at least\n"
+    "              3 places and 3 times as many as any other level. Places that\n"
+    "              hold the word elsewhere, its level empty and nothing between,\n"
+    "              are moved (move FROM,TO W,W); places whose level is taken are\n"
+    "              told, not moved; a word is not moved off the city level where\n"
+    "              it is also a city of its own;\n"
+    "           2. one name, several spellings, at one level: equal once blanks\n"
+    "              and punctuation are set aside, a code the reference data gives\n"
+    "              for the name, a county with and without \" County\" or \" Co.\".\n"
+    "              They are renamed (move L,L OTHER,MAIN) to the name written out\n"
+    "              where the level also holds its code, else to the spelling the\n"
+    "              places use most, where it has 3 places or more and twice as\n"
+    "              many as any other, and only where the places stand below the\n"
+    "              same words (a code: in the same country). Words one letter\n"
+    "              apart (6 letters or more, the main 3 times as common) are\n"
+    "              questions;\n"
+    "           3. a missing county: a city and state that stand with one county\n"
+    "              (in 2 places or more) and without one elsewhere get it (county\n"
+    "              CITY COUNTY STATE --level L --policy bypass) where the state is\n"
+    "              a state, the county bears neither's name and the city is no\n"
+    "              county itself; several counties are a question;\n"
+    "           4. words no place holds, levels that name no word, a damaged name\n"
+    "              file.\n"
+    "           The first line names the reference data: ISO 3166 from the folder\n"
+    "           $PLAXEL_ISO_CODES, else (Windows) iso-codes beside plaxel-db.exe,\n"
+    "           else /usr/share/iso-codes/json; none with --no-reference or where\n"
+    "           it cannot be read. --form names what levels 1 to 4 hold (default\n"
+    "           city,county,state,country; - for none). The proposals are planned\n"
+    "           in an order that can run, each on the places as the earlier ones\n"
+    "           leave them; --plan FILE writes them as a list for apply, with the\n"
+    "           questions as comments. The survey writes nothing else.\n"
+    "             plaxel-db survey sample --plan plan.txt\n"
+    "\n"
+    "Exit status: 0 done (check: sound; a repair also when nothing matched;\n"
+    "a survey whatever it found);\n"
     "1 check found a fault, undo was refused (nothing to undo, or the database\n"
     "changed since), or a repair was refused while running (the reason\n"
     "on standard error; nothing of that request was written, earlier lines of\n"
@@ -232,6 +273,7 @@ struct Command {
   bool help = false;
   bool version = false;
   RepairRequest request;  // move and county
+  SurveyRequest survey;
 };
 
 bool is_repair(const std::string& name) { return name == "move" || name == "county"; }
@@ -339,6 +381,12 @@ std::string parse(const std::vector<std::string>& args, Command& command) {
       return command.name + " takes its options after the word " + command.name;
     if (std::string mistake = parse_repair_command(rest, command); !mistake.empty()) return mistake;
     return empty_directory(command);
+  }
+  if (command.name == "survey") {
+    if (args[0] != command.name) return "survey takes its options after the word survey";
+    std::string mistake = parse_survey_request(rest, &command.survey);
+    command.operands = {command.survey.directory};
+    return mistake.empty() ? empty_directory(command) : mistake;
   }
   bool options_end = false;
   for (const std::string& arg : rest) {
@@ -574,10 +622,15 @@ int run_database_tool(const std::vector<std::string>& args, FileSystem& fs, std:
     return undo_newest_repair(fs, state_directory, command.operands[0], command.dry_run, out, err);
   if (command.name == "history")
     return write_history_of(fs, state_directory, command.operands[0], out, err);
+  if (command.name == "survey") {
+    if (int status = check_survey_plan(fs, command.survey, err)) return status;
+  }
   std::string reading;  // the directory being read, for the message
   try {
     reading = command.operands[0];
     DatabaseSnapshot db = read_database(fs, reading);
+    if (command.name == "survey")
+      return write_survey(fs, command.survey, db, out, err, survey_settings_from_environment());
     if (command.name == "places") {
       write_place_listing(out, db, command.all);
       return kToolOk;

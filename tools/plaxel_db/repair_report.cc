@@ -146,7 +146,7 @@ void write_repair_report(std::ostream& out, const DatabaseSnapshot& names,
   };
   std::string line;
   for (const PlaceChangeRecorder::Change& change : changes) {
-    PlaceWords before, after;
+    PlaceWordRefs before, after;
     for (std::size_t i = 0; i < before.size(); ++i) {
       before[i] = word(change.before[i]);
       after[i] = word(change.after[i]);

@@ -8,12 +8,12 @@
 #include <stdexcept>
 #include <vector>
 
+#include "database/name_file_image.h"
 #include "database/name_tree.h"
 #include "database/record_file.h"
 #include "database/record_layout.h"
 #include "platform/failure.h"
 #include "platform/sample_random.h"
-#include "tools/plaxel_sample/name_file_image.h"
 
 namespace plaxel {
 

@@ -1,4 +1,4 @@
-#include "tools/plaxel_sample/name_file_image.h"
+#include "database/name_file_image.h"
 
 #include <gtest/gtest.h>
 
