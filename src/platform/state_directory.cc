@@ -1,19 +1,5 @@
 #include "platform/state_directory.h"
 
-#include <cstdlib>
-#include <optional>
-#include <string_view>
-
-#ifdef _WIN32
-#define WIN32_LEAN_AND_MEAN
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
-#include "platform/win32_text.h"
-#endif
-
 namespace plaxel {
 
 namespace {
@@ -67,31 +53,6 @@ StateDirectory state_directory(const EnvironmentLookup& lookup) {
   return state;
 }
 
-StateDirectory state_directory_from_environment() {
-#ifdef _WIN32
-  // getenv gives the ANSI code page, in which a folder of another script
-  // cannot be named: the variables are read as Windows keeps them, UTF-16,
-  // and the paths go on in UTF-8 as every path does.
-  const char* names[4] = {"PLAXEL_STATE_DIR", "LOCALAPPDATA", "XDG_STATE_HOME", "HOME"};
-  std::optional<std::string> values[4];
-  for (int i = 0; i < 4; ++i) {
-    std::wstring wide_name;
-    utf8_to_utf16(names[i], &wide_name);
-    const DWORD needed = GetEnvironmentVariableW(wide_name.c_str(), nullptr, 0);
-    if (needed == 0) continue;
-    std::wstring value(needed, L'\0');
-    value.resize(GetEnvironmentVariableW(wide_name.c_str(), value.data(), needed));
-    values[i] = utf16_to_utf8(value);
-  }
-  return state_directory([&](const char* name) -> const char* {
-    for (int i = 0; i < 4; ++i) {
-      if (std::string_view(name) == names[i]) return values[i] ? values[i]->c_str() : nullptr;
-    }
-    return nullptr;
-  });
-#else
-  return state_directory([](const char* name) { return std::getenv(name); });
-#endif
-}
+StateDirectory state_directory_from_environment() { return state_directory(native_environment()); }
 
 }  // namespace plaxel

@@ -4,14 +4,12 @@
 #ifndef PLAXEL_PLATFORM_STATE_DIRECTORY_H_
 #define PLAXEL_PLATFORM_STATE_DIRECTORY_H_
 
-#include <functional>
 #include <string>
 #include <utility>
 
-namespace plaxel {
+#include "platform/environment.h"
 
-// The value of an environment variable, nullptr when it is not set.
-using EnvironmentLookup = std::function<const char*(const char* name)>;
+namespace plaxel {
 
 struct StateDirectory {
   StateDirectory() = default;

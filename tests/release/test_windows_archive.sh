@@ -3,8 +3,9 @@
 # README promises, its text files with Windows' line ends and the source's
 # text, its HTML pages those the source makes, the survey's reference data
 # Debian's; and, under wine, the programs in it run from there: the
-# unpacked plaxel-sample.exe writes a sample, plaxel-db.exe checks it, and
-# plaxel.exe goes in tmux at 80x25 from its banner to the main menu and out.
+# unpacked plaxel-sample.exe writes a sample, plaxel-db.exe checks it and
+# surveys it with the reference data found beside it, and plaxel.exe goes in
+# tmux at 80x25 from its banner to the main menu and out.
 # Run in a wine session of its own, after make release:
 #   bash tests/windows/wine_session.sh bash tests/release/test_windows_archive.sh build-release
 set -euo pipefail
@@ -93,12 +94,16 @@ out=$("$E2E_RUNNER" "$folder/plaxel-db.exe" check sample </dev/null | tr -d '\r'
 [[ $out == "sound: 300 individuals, 120 marriages, 115 words, 338 places" ]] ||
   e2e_fail "plaxel-db.exe check sample said: $out"
 
-# ---- The survey's check goes here, once plaxel-db survey is merged: ----
-# plaxel-db.exe survey on the sample, PLAXEL_ISO_CODES unset, must find the
-# reference data beside the .exe; its first line must be exactly
-#   Reference data: ISO 3166 codes from FOLDER
-# where FOLDER is the unpacked iso-codes folder as Windows names it.
-# ----
+# The survey, PLAXEL_ISO_CODES unset, finds the reference data beside the
+# .exe, and says so on its first line, the folder as Windows names it.
+beside=$(winepath -w "$folder/iso-codes" 2>/dev/null | tr -d '\r')
+out=$("$E2E_RUNNER" "$folder/plaxel-db.exe" survey sample --plan plan.txt </dev/null | tr -d '\r') ||
+  e2e_fail "plaxel-db.exe survey sample failed: $out"
+[[ $(sed -n 1p <<<"$out") == "Reference data: ISO 3166 codes from $beside" ]] ||
+  e2e_fail "plaxel-db.exe survey did not find the reference data beside it: $(sed -n 1p <<<"$out")"
+grep -q '^move 2,4 USA,USA' plan.txt || e2e_fail "the survey's plan lacks its country move: $(cat plan.txt)"
+out=$("$E2E_RUNNER" "$folder/plaxel-db.exe" apply sample plan.txt --dry-run </dev/null | tr -d '\r') ||
+  e2e_fail "plaxel-db.exe apply of the survey's plan failed: $out"
 
 e2e_start
 e2e_open_menu sample

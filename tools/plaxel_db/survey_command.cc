@@ -12,6 +12,7 @@
 #include "database/record_layout.h"
 #include "flow/request_line.h"
 #include "platform/cp437.h"
+#include "platform/environment.h"
 #include "platform/program_folder.h"
 #include "survey/survey.h"
 #include "tools/plaxel_db/database_tool.h"
@@ -529,8 +530,7 @@ void write_report(std::ostream& out, const SurveyResult& result, const SurveyMod
 
 SurveySettings survey_settings_from_environment() {
   SurveySettings settings;
-  settings.reference_folder =
-      reference_folder([](const char* name) { return std::getenv(name); }, program_folder());
+  settings.reference_folder = reference_folder(native_environment(), program_folder());
   const std::time_t now = std::time(nullptr);
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%d %H:%M UTC", std::gmtime(&now));
