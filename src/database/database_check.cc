@@ -1,6 +1,10 @@
 #include "database/database_check.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "database/name_tree.h"
 #include "database/name_tree_rules.h"
@@ -66,22 +70,31 @@ void check_tree(const DatabaseSnapshot& db, CheckReport& report) {
   struct Checker {
     const DatabaseSnapshot& db;
     CheckReport& report;
-    std::vector<std::string> normalised;
+    // The normalised texts of the records reached, side by side in slots
+    // of one width: fewer and smaller pieces of memory than a text each.
+    std::string normalised;
+    std::vector<std::uint8_t> lengths;
+    std::string_view normalised_of(long record) const {
+      const auto r = static_cast<std::size_t>(record);
+      return std::string_view(normalised).substr(r * kNameTextLength, lengths[r]);
+    }
     const char* side_of(const TreeStep& step) const {
       return step.side == Side::kLeft ? "left" : "right";
     }
     bool reached(const TreeStep& step) {
       const auto r = static_cast<std::size_t>(step.record);
-      normalised[r] = normalised_name(db.stored_text(step.record));
-      // std::string compares its chars as unsigned bytes, a prefix first.
-      if (step.lower != 0 && !(normalised[static_cast<std::size_t>(step.lower)] < normalised[r])) {
+      const std::string text = normalised_name(db.stored_text(step.record));
+      text.copy(normalised.data() + r * kNameTextLength, kNameTextLength);
+      lengths[r] = static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), kNameTextLength));
+      const std::string_view here = normalised_of(step.record);
+      // A string_view compares its chars as unsigned bytes, a prefix first.
+      if (step.lower != 0 && !(normalised_of(step.lower) < here)) {
         report.problems.push_back({ProblemKind::kOutOfOrder, kNameFileName, step.record,
                                    name_record(db, step.record) +
                                        " is out of order: it is in the right branch of record " +
                                        std::to_string(step.lower) + " (" +
                                        quoted_word(db, step.lower) + ") but not higher"});
-      } else if (step.upper != 0 &&
-                 !(normalised[r] < normalised[static_cast<std::size_t>(step.upper)])) {
+      } else if (step.upper != 0 && !(here < normalised_of(step.upper))) {
         report.problems.push_back({ProblemKind::kOutOfOrder, kNameFileName, step.record,
                                    name_record(db, step.record) +
                                        " is out of order: it is in the left branch of record " +
@@ -113,7 +126,8 @@ void check_tree(const DatabaseSnapshot& db, CheckReport& report) {
                                      std::to_string(link) + fault});
       return true;
     }
-  } checker{db, report, std::vector<std::string>(static_cast<std::size_t>(count) + 1)};
+  } checker{db, report, std::string((static_cast<std::size_t>(count) + 1) * kNameTextLength, '\0'),
+            std::vector<std::uint8_t>(static_cast<std::size_t>(count) + 1, 0)};
   const std::vector<bool> reached = walk_name_tree(
       count,
       [&](long record) {

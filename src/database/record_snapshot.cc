@@ -1,5 +1,8 @@
 #include "database/record_snapshot.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/failure.h"
 
 namespace plaxel {
@@ -31,13 +34,21 @@ unsigned RecordSnapshot::uint16_at(long n, int position) const {
 }
 
 std::string RecordSnapshot::text_at(long n, int position, int width) const {
-  std::string text;
-  for (int p = position; p < position + width; ++p) {
-    std::uint8_t b = byte_at(n, p);
-    if (b == 0) break;
-    text.push_back(static_cast<char>(b));
-  }
-  return text;
+  // The bytes of the field that the record and the file hold, up to the
+  // first NUL, found in one look: every word's text is read so.
+  if (n < 1 || position < 1 || width < 1 || position > record_length_) return {};
+  const int last = std::min(position + width - 1, record_length_);
+  const std::uint64_t start =
+      static_cast<std::uint64_t>(n - 1) * static_cast<std::uint64_t>(record_length_) +
+      static_cast<std::uint64_t>(position - 1);
+  if (start >= bytes_.size()) return {};
+  const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(
+      static_cast<std::uint64_t>(last - position + 1), bytes_.size() - start));
+  const char* from = reinterpret_cast<const char*>(bytes_.data()) + start;
+  const void* nul = std::memchr(from, 0, length);
+  return std::string(from, nul != nullptr
+                               ? static_cast<std::size_t>(static_cast<const char*>(nul) - from)
+                               : length);
 }
 
 }  // namespace plaxel

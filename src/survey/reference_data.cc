@@ -1,5 +1,7 @@
 #include "survey/reference_data.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -21,13 +23,6 @@ std::string joined(const std::string& folder, const char* name) {
   if (last == '/' || last == '\\') return folder + name;
   const bool dos = folder.find('\\') != std::string::npos && folder.find('/') == std::string::npos;
   return folder + (dos ? '\\' : '/') + name;
-}
-
-// The text of `key` in the object `item`, empty when it has none.
-std::string text_of(const Json& item, const char* key) {
-  auto found = item.find(key);
-  if (found == item.end() || !found->is_string()) return {};
-  return found->get<std::string>();
 }
 
 // A name as a stored word would hold it: in code page 437, cut to 16
@@ -62,13 +57,109 @@ void add_names(const std::string& name, ReferenceEntry* entry) {
   if (!other.empty()) add_name(other, entry);
 }
 
-// The array `list` of the file's top object, or null.
-const Json* list_of(const Json& root, const char* list) {
-  if (!root.is_object()) return nullptr;
-  auto found = root.find(list);
-  if (found == root.end() || !found->is_array()) return nullptr;
-  return &*found;
-}
+// The fields of one item of the list that the loader reads: the texts of
+// those it knows, as the item holds them (the last where a key is written
+// twice, none where it is not a text).
+struct Item {
+  std::map<std::string, std::string, std::less<>> texts;
+  bool has_parent = false;
+  // The text of `key`, empty when it has none.
+  std::string text(std::string_view key) const {
+    auto found = texts.find(key);
+    return found == texts.end() ? std::string() : found->second;
+  }
+};
+
+// Reads the items of the array `list` of a file's top object as the parser
+// meets them, without a tree of the whole file: the subdivisions' file is
+// large, and all the survey takes of it is a few texts an item. A list
+// written twice counts as the last.
+class ListReader : public nlohmann::json_sax<Json> {
+ public:
+  ListReader(const char* list, std::function<void(const Item&)> take, std::function<void()> restart)
+      : list_(list), take_(std::move(take)), restart_(std::move(restart)) {}
+  bool found() const { return found_; }
+
+  bool null() override { return value(nullptr); }
+  bool boolean(bool) override { return value(nullptr); }
+  bool number_integer(number_integer_t) override { return value(nullptr); }
+  bool number_unsigned(number_unsigned_t) override { return value(nullptr); }
+  bool number_float(number_float_t, const string_t&) override { return value(nullptr); }
+  bool binary(binary_t&) override { return value(nullptr); }
+  bool string(string_t& text) override { return value(&text); }
+  bool key(string_t& key) override {
+    key_ = key;
+    return true;
+  }
+  bool start_object(std::size_t) override { return open(false); }
+  bool start_array(std::size_t) override { return open(true); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  // Depths: 1 inside the top object, 2 inside the list, 3 inside an item.
+  bool in_top() const { return depth_ == 1 && top_is_object_; }
+  bool in_list() const { return depth_ == 2 && in_list_; }
+  bool in_item() const { return depth_ == 3 && in_list_ && in_item_; }
+
+  // A value that is no object or array; `text` when it is a text.
+  bool value(const std::string* text) {
+    if (in_top() && key_ == list_) {
+      found_ = false;  // the list is not an array
+    } else if (in_item()) {
+      note(text);
+    }
+    return true;
+  }
+  bool open(bool array) {
+    if (depth_ == 0) {
+      top_is_object_ = !array;
+    } else if (in_top() && key_ == list_) {
+      found_ = array;
+      in_list_ = array;
+      if (array) restart_();
+    } else if (in_list()) {
+      in_item_ = !array;
+      item_ = Item();
+    } else if (in_item()) {
+      note(nullptr);
+    }
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    if (in_list() && in_item_) {
+      take_(item_);
+      in_item_ = false;
+    } else if (in_top()) {
+      in_list_ = false;
+    }
+    return true;
+  }
+  void note(const std::string* text) {
+    if (key_ == "parent") item_.has_parent = true;
+    if (text != nullptr) {
+      item_.texts[key_] = *text;
+    } else {
+      item_.texts.erase(key_);
+    }
+  }
+
+  const char* list_;
+  std::function<void(const Item&)> take_;
+  std::function<void()> restart_;
+  int depth_ = 0;
+  bool top_is_object_ = false;
+  bool in_list_ = false;
+  bool in_item_ = false;
+  bool found_ = false;
+  std::string key_;
+  Item item_;
+};
 
 struct ReadFile {
   std::string text;
@@ -125,43 +216,43 @@ ReferenceLoad load_reference_data(FileSystem& fs, const std::string& folder) {
       load.failure = read.failure;
       return load;
     }
-    const Json root = Json::parse(read.text, nullptr, false);
-    if (root.is_discarded()) {
-      load.fault = "not JSON text";
-      return load;
-    }
     const bool countries = part.countries;
-    const Json* list = list_of(root, part.list);
-    if (list == nullptr) {
-      load.fault = std::string("holds no list \"") + part.list + "\"";
-      return load;
-    }
-    for (const Json& item : *list) {
-      if (!item.is_object()) continue;
+    std::vector<ReferenceEntry> entries;
+    auto take = [&](const Item& item) {
       ReferenceEntry entry;
       if (countries) {
-        entry.country = text_of(item, "alpha_2");
+        entry.country = item.text("alpha_2");
         for (const char* key : {"common_name", "name", "official_name"}) {
-          if (std::string text = text_of(item, key); !text.empty()) add_names(text, &entry);
+          if (std::string text = item.text(key); !text.empty()) add_names(text, &entry);
         }
         for (const char* key : {"alpha_2", "alpha_3"}) {
-          if (std::string code = text_of(item, key); !code.empty()) entry.codes.push_back(code);
+          if (std::string code = item.text(key); !code.empty()) entry.codes.push_back(code);
         }
       } else {
         // A subdivision below another (an English county below England)
         // has no level of its own under the form.
-        if (item.contains("parent")) continue;
-        const std::string code = text_of(item, "code");
+        if (item.has_parent) return;
+        const std::string code = item.text("code");
         const std::size_t dash = code.find('-');
-        if (dash == std::string::npos) continue;
+        if (dash == std::string::npos) return;
         entry.country = code.substr(0, dash);
         entry.codes.push_back(code.substr(dash + 1));
-        entry.rank = text_of(item, "type") == "Country" ? ReferenceRank::kCountryWithin
-                                                        : ReferenceRank::kSubdivision;
-        add_names(text_of(item, "name"), &entry);
+        entry.rank = item.text("type") == "Country" ? ReferenceRank::kCountryWithin
+                                                    : ReferenceRank::kSubdivision;
+        add_names(item.text("name"), &entry);
       }
-      if (!entry.names.empty()) data.add(std::move(entry));
+      if (!entry.names.empty()) entries.push_back(std::move(entry));
+    };
+    ListReader reader(part.list, take, [&] { entries.clear(); });
+    if (!Json::sax_parse(read.text, &reader)) {
+      load.fault = "not JSON text";
+      return load;
     }
+    if (!reader.found()) {
+      load.fault = std::string("holds no list \"") + part.list + "\"";
+      return load;
+    }
+    for (ReferenceEntry& entry : entries) data.add(std::move(entry));
   }
   load.data = std::move(data);
   load.file.clear();

@@ -16,7 +16,9 @@ namespace {
 // A few entries as iso-codes writes them, with what the loader must mind:
 // a usual name beside the formal one, a name longer than a stored word, a
 // character code page 437 lacks, other names in brackets, a subdivision
-// below another, one that ISO calls a country.
+// below another, one that ISO calls a country; and what is no entry or no
+// name of one (a name that is a number, names deeper in an entry, an entry
+// that is no object).
 constexpr char kCountries[] = R"({"3166-1": [
   {"alpha_2": "US", "alpha_3": "USA", "name": "United States",
    "official_name": "United States of America", "numeric": "840"},
@@ -24,7 +26,10 @@ constexpr char kCountries[] = R"({"3166-1": [
    "name": "Bolivia, Plurinational State of"},
   {"alpha_2": "AX", "alpha_3": "ALA", "name": "Åland Islands"},
   {"alpha_2": "ZZ", "alpha_3": "ZZZ", "name": "Ǝǝ"},
-  "not an entry"
+  {"alpha_2": "TD", "alpha_3": "TCD", "name": 148, "common_name": "Chad",
+   "other": {"name": "Nowhere", "list": [{"name": "Nowhere"}]}},
+  "not an entry",
+  ["an", {"alpha_2": "XX", "name": "Nowhere"}]
 ]})";
 constexpr char kSubdivisions[] = R"({"3166-2": [
   {"code": "US-VA", "name": "Virginia", "type": "State"},
@@ -58,9 +63,11 @@ TEST_F(ReferenceDataTest, NamesAsStoredWordsHoldThemAndCodes) {
   ReferenceLoad loaded = load();
   ASSERT_TRUE(loaded.data) << loaded.file << ": " << loaded.failure << " " << loaded.fault;
   const ReferenceData& data = *loaded.data;
-  // US, BO, AX; VA, DC, ENG, WLS, BW: the county below England and the
+  // US, BO, AX, TD; VA, DC, ENG, WLS, BW: the county below England and the
   // country no name of which the code page holds are left out.
-  EXPECT_EQ(data.size(), 8u);
+  EXPECT_EQ(data.size(), 9u);
+  EXPECT_EQ(named(data, "Chad").names, std::vector<std::string>{"Chad"});
+  EXPECT_TRUE(data.named(search_key("Nowhere")).empty());
 
   const ReferenceEntry& us = named(data, "united states");  // compared as the name file compares
   EXPECT_EQ(us.rank, ReferenceRank::kCountry);
@@ -100,6 +107,8 @@ TEST_F(ReferenceDataTest, FilesThatCannotServeGiveNoDataAndSayWhy) {
       {"{\"3166-1\": [", kSubdivisions, kCountryFile, 0, "not JSON text"},
       {"[]", kSubdivisions, kCountryFile, 0, "holds no list \"3166-1\""},
       {kCountries, "{\"3166-2\": {}}", kSubdivisionFile, 0, "holds no list \"3166-2\""},
+      {kCountries, "{\"x\": {\"3166-2\": []}}", kSubdivisionFile, 0, "holds no list \"3166-2\""},
+      {kCountries, "{\"3166-2\": []} []", kSubdivisionFile, 0, "not JSON text"},
   };
   for (const Case& c : cases) {
     ScopedTempDir dir;

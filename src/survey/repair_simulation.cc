@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <set>
-#include <unordered_map>
+#include <span>
 
 #include "database/name_tree.h"
 #include "database/record_layout.h"
+#include "survey/hash_sort.h"
 #include "survey/word_keys.h"
 
 namespace plaxel {
@@ -69,18 +70,23 @@ RepairSimulation::RepairSimulation(SurveyModel& model)
     by_key_.emplace_back(hash_of(text), n);
     if (!text.empty() && text.front() == ' ') blank_led_ = true;
   }
-  std::sort(by_key_.begin(), by_key_.end());
+  auto first_of = [](const std::pair<std::uint64_t, unsigned>& key) { return key.first; };
+  sort_by_hash(by_key_, first_of, std::less<>());
   if (blank_led_) {
     for (unsigned n = 1; n < model_.words.size(); ++n)
       by_blankless_key_.emplace_back(hash_of(without_leading_blanks(model_.words[n])), n);
-    std::sort(by_blankless_key_.begin(), by_blankless_key_.end());
+    sort_by_hash(by_blankless_key_, first_of, std::less<>());
   }
   // The places of each word, one after the other in one list: counted,
-  // then filled in.
-  for (const SurveyPlace& place : model_.places) {
+  // then filled in. (The sizes are read once: the lists being written could
+  // be the model's, for all the compiler knows.)
+  const std::size_t words = model_.words.size();
+  const std::span<const SurveyPlace> places = model_.places;
+  std::uint32_t* const from = held_from_.data();
+  for (const SurveyPlace& place : places) {
     for (unsigned level : place.levels) {
-      if (model_.has_word(level)) {
-        ++held_from_[level + 1];
+      if (level >= 1 && level < words) {
+        ++from[level + 1];
       } else if (level != 0) {
         dangling_.push_back(level);
       }
@@ -89,9 +95,11 @@ RepairSimulation::RepairSimulation(SurveyModel& model)
   for (std::size_t n = 1; n < held_from_.size(); ++n) held_from_[n] += held_from_[n - 1];
   held_.resize(held_from_.back());
   std::vector<std::uint32_t> next(held_from_.begin(), held_from_.end() - 1);
-  for (std::size_t p = 0; p < model_.places.size(); ++p) {
-    for (unsigned level : model_.places[p].levels) {
-      if (model_.has_word(level)) held_[next[level]++] = static_cast<std::uint32_t>(p);
+  std::uint32_t* const held = held_.data();
+  std::uint32_t* const at = next.data();
+  for (std::size_t p = 0; p < places.size(); ++p) {
+    for (unsigned level : places[p].levels) {
+      if (level >= 1 && level < words) held[at[level]++] = static_cast<std::uint32_t>(p);
     }
   }
   std::sort(dangling_.begin(), dangling_.end());
@@ -195,9 +203,10 @@ RepairSimulation::Outcome RepairSimulation::apply(const RepairLine& line) {
     return outcome;
   }
 
-  // The levels each place had before its first change: a rename of a word
-  // to itself changes no place.
-  std::unordered_map<std::size_t, SurveyLevels> before;
+  // The levels each place had before the run that first changed it, in
+  // the order of the runs, each run's places in model order: a rename of a
+  // word to itself changes no place.
+  std::vector<std::pair<std::size_t, SurveyLevels>> before;
   for (std::size_t start = 0; start < line.pairs.size(); start += kPairsPerRun) {
     const std::size_t end = std::min(line.pairs.size(), start + kPairsPerRun);
     std::vector<std::pair<unsigned, unsigned>> numbers;  // word to move, word to enter
@@ -216,20 +225,27 @@ RepairSimulation::Outcome RepairSimulation::apply(const RepairLine& line) {
     for (std::size_t p : places_holding(moved)) {
       SurveyPlace& place = model_.places[p];
       if (excluded(line, place)) continue;
+      bool kept = false;
       for (const auto& [from_number, to_number] : numbers) {
         if (from_number == 0 || place.at(from) != from_number) continue;
         if (place.at(to) != 0 && from != to) continue;
-        before.emplace(p, place.levels);
+        if (!kept) before.emplace_back(p, place.levels);
+        kept = true;
         place.at(from) = 0;
         set_level(p, to, to_number);
       }
     }
   }
-  for (const auto& [p, levels] : before) {
-    if (model_.places[p].levels != levels) outcome.changed.push_back(p);
+  // A place changed by two runs counts with its levels before the first.
+  std::stable_sort(before.begin(), before.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const auto& [p, levels] = before[i];
+    if (i > 0 && before[i - 1].first == p) continue;
+    if (model_.places[p].levels == levels) continue;
+    outcome.changed.push_back(p);
+    outcome.before.push_back(levels);
   }
-  std::sort(outcome.changed.begin(), outcome.changed.end());
-  for (std::size_t p : outcome.changed) outcome.before.push_back(before.at(p));
   return outcome;
 }
 
@@ -247,7 +263,8 @@ std::vector<std::size_t> RepairSimulation::places_holding(
     }
     for (std::uint32_t p : held_later_[n]) take(p, n);
   }
-  std::sort(places.begin(), places.end());
+  // One word's first list is in model order already.
+  if (!std::is_sorted(places.begin(), places.end())) std::sort(places.begin(), places.end());
   places.erase(std::unique(places.begin(), places.end()), places.end());
   return places;
 }

@@ -67,6 +67,10 @@ class RepairSimulation {
   // The name number the name file's search finds for `typed`, 0 for none.
   unsigned find(std::string_view typed, bool skip_leading_blanks) const;
 
+  // Whether some place held a name number past the last word when the
+  // simulation began.
+  bool held_past_the_words() const { return !dangling_.empty(); }
+
   // The places that hold any of `numbers` at some level, in model order.
   std::vector<std::size_t> places_holding(const std::vector<unsigned>& numbers) const;
   // Calls `visit` with each place that holds `number` at some level, once

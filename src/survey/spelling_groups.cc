@@ -1,12 +1,14 @@
 #include "survey/spelling_groups.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <numeric>
 #include <optional>
 #include <set>
 #include <unordered_map>
 
+#include "survey/hash_sort.h"
 #include "survey/word_keys.h"
 
 namespace plaxel {
@@ -261,32 +263,6 @@ bool review_level(SurveyState& state, int level, bool proposing) {
   return proposed;
 }
 
-// Sorts `values`, which are hashes and so spread evenly: scattered into
-// buckets by their high bits, each bucket then sorted on its own, in time
-// linear in their number.
-void sort_hashes(std::vector<std::uint64_t>& values) {
-  // About eight values to a bucket.
-  int bits = 1;
-  while ((std::size_t{8} << bits) < values.size() && bits < 24) ++bits;
-  const int shift = 64 - bits;
-  std::vector<std::uint32_t> start((std::size_t{1} << bits) + 1, 0);
-  for (std::uint64_t v : values) ++start[(v >> shift) + 1];
-  for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
-  std::vector<std::uint64_t> sorted(values.size());
-  std::vector<std::uint32_t> next(start.begin(), start.end() - 1);
-  for (std::uint64_t v : values) sorted[next[v >> shift]++] = v;
-  // A bucket holds a handful: sorted by insertion.
-  for (std::size_t b = 0; b + 1 < start.size(); ++b) {
-    for (std::size_t i = start[b] + 1; i < start[b + 1]; ++i) {
-      const std::uint64_t v = sorted[i];
-      std::size_t j = i;
-      for (; j > start[b] && sorted[j - 1] > v; --j) sorted[j] = sorted[j - 1];
-      sorted[j] = v;
-    }
-  }
-  values = std::move(sorted);
-}
-
 // The pairs of words one letter apart: the deletion hashes of every word
 // long enough, each packed with its word's number into one number and all
 // sorted, so that words one letter apart meet in a run of equal hashes.
@@ -297,28 +273,48 @@ std::vector<std::pair<unsigned, unsigned>> letter_neighbours(const SurveyState& 
   constexpr std::uint64_t kNumber = (1u << kNumberBits) - 1;
   // A hash that very many words share is no sign of a slip of the pen.
   constexpr std::size_t kCrowded = 32;
-  std::vector<std::uint64_t> packed, hashes;
-  for (unsigned n = 1; n < state.model().words.size() && n <= kNumber; ++n) {
+  // Equal hashes share their top bits: the packed hashes go by those into
+  // buckets as they are made, each small enough to sort in the cache.
+  constexpr int kBucketBits = 8;
+  const std::size_t words = std::min<std::size_t>(state.model().words.size(), kNumber + 1);
+  // The keys one after another in one text: the runs below compare many of
+  // them, and the facts they come from are far apart.
+  std::string keys;
+  std::vector<std::uint32_t> key_from(words + 1, 0);
+  std::vector<std::vector<std::uint64_t>> buckets(std::size_t{1} << kBucketBits);
+  std::vector<std::uint64_t> hashes;
+  for (unsigned n = 1; n < words; ++n) {
     const std::string& key = state.facts()[n].spelling;
+    key_from[n] = static_cast<std::uint32_t>(keys.size());
     if (key.size() < kOneLetterShortest) continue;
+    keys += key;
     hashes.clear();
     deletion_hashes(key, &hashes);
-    for (std::uint64_t hash : hashes) packed.push_back((hash & ~kNumber) | n);
+    for (std::uint64_t hash : hashes)
+      buckets[hash >> (64 - kBucketBits)].push_back((hash & ~kNumber) | n);
   }
-  sort_hashes(packed);
+  key_from[words] = static_cast<std::uint32_t>(keys.size());
+  auto key_of = [&](unsigned n) {
+    return std::string_view(keys).substr(key_from[n], key_from[n + 1] - key_from[n]);
+  };
   std::vector<std::pair<unsigned, unsigned>> pairs;
-  for (std::size_t start = 0; start < packed.size();) {
-    std::size_t end = start + 1;
-    while (end < packed.size() && (packed[end] & ~kNumber) == (packed[start] & ~kNumber)) ++end;
-    for (std::size_t i = start; i < end && end - start <= kCrowded; ++i) {
-      for (std::size_t j = i + 1; j < end; ++j) {
-        const auto a = static_cast<unsigned>(packed[i] & kNumber);
-        const auto b = static_cast<unsigned>(packed[j] & kNumber);
-        if (a != b && one_letter_apart(state.facts()[a].spelling, state.facts()[b].spelling))
-          pairs.emplace_back(std::min(a, b), std::max(a, b));
+  for (std::vector<std::uint64_t>& packed : buckets) {
+    sort_by_hash(
+        packed, [](std::uint64_t v) { return v << kBucketBits; }, std::less<>());
+    for (std::size_t start = 0; start < packed.size();) {
+      std::size_t end = start + 1;
+      while (end < packed.size() && (packed[end] & ~kNumber) == (packed[start] & ~kNumber)) ++end;
+      for (std::size_t i = start; i < end && end - start <= kCrowded; ++i) {
+        for (std::size_t j = i + 1; j < end; ++j) {
+          const auto a = static_cast<unsigned>(packed[i] & kNumber);
+          const auto b = static_cast<unsigned>(packed[j] & kNumber);
+          if (a != b && one_letter_apart(key_of(a), key_of(b)))
+            pairs.emplace_back(std::min(a, b), std::max(a, b));
+        }
       }
+      start = end;
     }
-    start = end;
+    packed = std::vector<std::uint64_t>();
   }
   // Two words meet in more than one run where they are two letters swapped.
   std::sort(pairs.begin(), pairs.end());
@@ -326,13 +322,13 @@ std::vector<std::pair<unsigned, unsigned>> letter_neighbours(const SurveyState& 
   return pairs;
 }
 
-// Asks about the words of `level` one letter apart from a far more common
-// word above the same words.
-void ask_one_letter_apart(SurveyState& state, int level,
-                          const std::vector<std::pair<unsigned, unsigned>>& neighbours) {
+// The pairs of `neighbours` that stand at `level`, as (main, other): the
+// main spelling far more common there.
+std::vector<std::pair<unsigned, unsigned>> one_letter_pairs(
+    const SurveyState& state, int level,
+    const std::vector<std::pair<unsigned, unsigned>>& neighbours) {
   const std::vector<LevelCounts>& counts = state.count_levels();
-  const SurveyModel& model = state.model();
-  std::vector<std::pair<unsigned, unsigned>> pairs;  // (main, other)
+  std::vector<std::pair<unsigned, unsigned>> pairs;
   for (auto [a, b] : neighbours) {
     if (counts[a][level] < counts[b][level]) std::swap(a, b);
     if (counts[b][level] == 0 || counts[a][level] < kOneLetterMajority * counts[b][level]) continue;
@@ -340,10 +336,16 @@ void ask_one_letter_apart(SurveyState& state, int level,
     if (!state.facts()[a].named.empty() && !state.facts()[b].named.empty()) continue;
     pairs.emplace_back(a, b);
   }
-  if (pairs.empty()) return;
-  std::vector<bool> members(model.words.size(), false);
-  for (const auto& [a, b] : pairs) members[a] = members[b] = true;
-  const std::vector<SurveyState::Context> contexts = state.contexts(level, members);
+  return pairs;
+}
+
+// Asks about the `pairs` of `level` whose other spelling stands below the
+// words the main one does (`contexts`: the level's).
+void ask_one_letter_apart(SurveyState& state, int level,
+                          const std::vector<std::pair<unsigned, unsigned>>& pairs,
+                          const std::vector<SurveyState::Context>& contexts) {
+  const std::vector<LevelCounts>& counts = state.count_levels();
+  const SurveyModel& model = state.model();
   for (const auto& [main, other] : pairs) {
     if (!same_surroundings(contexts, other, main)) continue;
     Finding finding =
@@ -374,14 +376,26 @@ bool propose_renames(SurveyState& state) {
 }
 
 void ask_about_spellings(SurveyState& state) {
+  // Asking changes no place: the pairs of every level, and the words above
+  // their places, are found before the first is asked.
   const std::vector<std::pair<unsigned, unsigned>> neighbours = letter_neighbours(state);
+  std::array<std::vector<std::pair<unsigned, unsigned>>, kSurveyLevels + 1> pairs;
+  SurveyState::LevelWords members;
+  for (int level = 1; level <= kSurveyLevels; ++level) {
+    const std::size_t l = static_cast<std::size_t>(level);
+    pairs[l] = one_letter_pairs(state, level, neighbours);
+    if (pairs[l].empty()) continue;
+    members[l].assign(state.model().words.size(), false);
+    for (const auto& [a, b] : pairs[l]) members[l][a] = members[l][b] = true;
+  }
+  const auto contexts = state.contexts(members);
   for (int level = kSurveyLevels; level >= 1; --level) {
     // The questions of the last look at the level hold, unless the places
     // changed since (the counties come after the renames).
     const std::size_t l = static_cast<std::size_t>(level);
     if (state.renames_reviewed[l] != state.changes_from(level)) review_level(state, level, false);
     for (Finding& question : state.spelling_questions[l]) state.ask(std::move(question));
-    ask_one_letter_apart(state, level, neighbours);
+    ask_one_letter_apart(state, level, pairs[l], contexts[l]);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "survey/survey.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 
 #include "survey/county_gaps.h"
@@ -29,17 +30,18 @@ Finding notice(FindingKind kind) {
 void add_notices(const SurveyModel& model, SurveyState& state) {
   if (!model.name_tree_sound) state.ask(notice(FindingKind::kTreeDamaged));
   Finding blank_led = notice(FindingKind::kBlankLedWords);
+  // The places that hold each word, a place once for each level: the
+  // counts by level, added up.
+  const std::vector<LevelCounts>& counts = state.count_levels();
   std::vector<long> uses(model.words.size(), 0);
+  for (unsigned n = 1; n < model.words.size(); ++n) {
+    for (int level = 1; level <= kSurveyLevels; ++level) uses[n] += counts[n][level];
+  }
   Finding without_word = notice(FindingKind::kLevelsWithoutWord);
-  for (std::size_t p = 0; p < model.places.size(); ++p) {
+  // A look through the places for those only where some hold such a number.
+  for (std::size_t p = 0; p < model.places.size() && state.held_past_the_words(); ++p) {
     bool dangling = false;
-    for (unsigned n : model.places[p].levels) {
-      if (model.has_word(n)) {
-        ++uses[n];
-      } else if (n != 0) {
-        dangling = true;
-      }
-    }
+    for (unsigned n : model.places[p].levels) dangling = dangling || (n != 0 && !model.has_word(n));
     if (!dangling) continue;
     ++without_word.places;
     if (without_word.examples.size() < 3) without_word.examples.push_back(p);
@@ -72,13 +74,23 @@ void add_examples(const SurveyModel& model, std::vector<Finding>& findings) {
     auto found = by_word.find(model.words[n]);
     if (found != by_word.end()) at[n] = found->second;
   }
+  // By word, a bit for each level at which a question still wants places:
+  // most places are passed over on one byte of a small list.
+  std::vector<std::uint8_t> wanted(model.words.size(), 0);
+  for (unsigned n = 1; n < model.words.size(); ++n) {
+    for (const Finding* f : at[n]) wanted[n] |= static_cast<std::uint8_t>(1u << f->level);
+  }
   for (std::size_t p = 0; p < model.places.size(); ++p) {
     for (int level = 1; level <= kSurveyLevels; ++level) {
       const unsigned n = model.places[p].at(level);
-      if (!model.has_word(n)) continue;
+      if (n >= wanted.size() || (wanted[n] >> level & 1u) == 0) continue;
+      bool more = false;
       for (Finding* f : at[n]) {
-        if (f->level == level && f->examples.size() < 3) f->examples.push_back(p);
+        if (f->level != level) continue;
+        if (f->examples.size() < 3) f->examples.push_back(p);
+        more = more || f->examples.size() < 3;
       }
+      if (!more) wanted[n] &= static_cast<std::uint8_t>(~(1u << level));
     }
   }
 }

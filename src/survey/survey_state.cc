@@ -1,13 +1,28 @@
 #include "survey/survey_state.h"
 
 #include <algorithm>
-#include <unordered_map>
+#include <cstdint>
+
+#include "database/record_layout.h"
 
 namespace plaxel {
 
 namespace {
 
 bool begins_with_blank(const std::string& word) { return !word.empty() && word.front() == ' '; }
+
+// Whether every word of `line` can be given to the repair as it is stored:
+// a longer one (a damaged name file's 17th character) is cut as it is typed
+// and found as another word, or as none.
+bool typable(const RepairLine& line) {
+  auto fits = [](const std::string& word) {
+    return word.size() <= static_cast<std::size_t>(kMaxWordLength);
+  };
+  if (line.kind == RepairLine::Kind::kCounty)
+    return fits(line.city) && fits(line.county) && fits(line.state);
+  return std::all_of(line.pairs.begin(), line.pairs.end(),
+                     [&](const auto& pair) { return fits(pair.first) && fits(pair.second); });
+}
 
 // What makes two questions the same one; NUL, which no stored text holds,
 // between the parts.
@@ -19,6 +34,44 @@ std::string question_key(const Finding& finding) {
   for (const WordCount& word : finding.words) key += kApart + word.word;
   return key;
 }
+
+// A set of keys (never 0) in one table of open addressing: a key is added
+// once for each place, and the keys are few beside the places; four bytes
+// each keep the table in the cache.
+class KeySet {
+ public:
+  KeySet() : slots_(1024, 0) {}
+  void add(std::uint32_t key) {
+    std::uint32_t& slot = find(key);
+    if (slot != 0) return;
+    slot = key;
+    if (++used_ * 2 > slots_.size()) grow();
+  }
+  template <typename Visit>
+  void each(Visit visit) const {
+    for (std::uint32_t key : slots_) {
+      if (key != 0) visit(key);
+    }
+  }
+
+ private:
+  std::uint32_t& find(std::uint32_t key) {
+    const std::size_t mask = slots_.size() - 1;
+    // A multiplicative hash: its high half holds all of the key.
+    std::size_t at = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+    while (slots_[at] != 0 && slots_[at] != key) at = (at + 1) & mask;
+    return slots_[at];
+  }
+  void grow() {
+    std::vector<std::uint32_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    for (std::uint32_t key : old) {
+      if (key != 0) find(key) = key;
+    }
+  }
+  std::vector<std::uint32_t> slots_;
+  std::size_t used_ = 0;
+};
 
 // The first three of `places`.
 std::vector<std::size_t> examples_of(const std::vector<std::size_t>& places) {
@@ -53,46 +106,72 @@ const std::vector<LevelCounts>& SurveyState::count_levels() const {
 
 std::vector<SurveyState::Context> SurveyState::contexts(int level,
                                                         const std::vector<bool>& words) const {
-  // Through the places of the words at the level when they are few, else
-  // through all.
+  LevelWords at_level;
+  at_level[static_cast<std::size_t>(level)] = words;
+  return std::move(contexts(at_level)[static_cast<std::size_t>(level)]);
+}
+
+std::array<std::vector<SurveyState::Context>, kSurveyLevels + 1> SurveyState::contexts(
+    const LevelWords& words) const {
+  // Through the places of the words when they are few, else through all:
+  // a place reached through its word is a read from anywhere in memory, a
+  // look through all reads them in order, many times faster each. One look
+  // serves every level that needs it.
+  constexpr std::size_t kScattered = 16;
   const std::vector<LevelCounts>& counts = count_levels();
-  std::size_t held = 0;
-  for (unsigned n = 1; n < words.size(); ++n) {
-    if (words[n]) held += static_cast<std::size_t>(counts[n][static_cast<std::size_t>(level)]);
-  }
-  std::unordered_map<std::uint64_t, long> counted;
-  auto count = [&](const SurveyPlace& place) {
+  std::array<KeySet, kSurveyLevels + 1> counted;
+  auto count = [&](int level, const SurveyPlace& place) {
+    const std::vector<bool>& of_level = words[static_cast<std::size_t>(level)];
     const unsigned n = place.at(level);
-    if (n >= words.size() || !words[n]) return;
+    if (n >= of_level.size() || !of_level[n]) return;
     unsigned above = 0;
     for (int up = level + 1; up <= kSurveyLevels && above == 0; ++up) above = place.at(up);
-    ++counted[static_cast<std::uint64_t>(n) << 32 | above];
+    // Both name numbers of 16 bits, as the places hold them.
+    counted[static_cast<std::size_t>(level)].add(n << 16 | above);
   };
-  if (held * 4 < model_.places.size()) {
-    for (unsigned n = 1; n < words.size(); ++n) {
-      if (!words[n]) continue;
+  std::vector<int> through_all;
+  for (int level = 1; level <= kSurveyLevels; ++level) {
+    const std::vector<bool>& of_level = words[static_cast<std::size_t>(level)];
+    std::size_t reached = 0;
+    for (unsigned n = 1; n < of_level.size(); ++n) {
+      if (!of_level[n]) continue;
+      for (int l = 1; l <= kSurveyLevels; ++l) reached += static_cast<std::size_t>(counts[n][l]);
+    }
+    if (reached == 0) continue;
+    if (reached * kScattered >= model_.places.size()) {
+      through_all.push_back(level);
+      continue;
+    }
+    for (unsigned n = 1; n < of_level.size(); ++n) {
+      if (!of_level[n]) continue;
       simulation_.each_place_holding(n, [&](std::size_t p) {
         // Counted under its word at the level alone.
-        if (model_.places[p].at(level) == n) count(model_.places[p]);
+        if (model_.places[p].at(level) == n) count(level, model_.places[p]);
       });
     }
-  } else {
-    for (const SurveyPlace& place : model_.places) count(place);
   }
-  std::vector<Context> list;
-  list.reserve(counted.size());
-  for (const auto& [key, places] : counted)
-    list.push_back({static_cast<unsigned>(key >> 32), static_cast<unsigned>(key), places});
-  std::sort(list.begin(), list.end(), [](const Context& a, const Context& b) {
-    return a.word != b.word ? a.word < b.word : a.above < b.above;
-  });
-  return list;
+  if (!through_all.empty()) {
+    for (const SurveyPlace& place : model_.places) {
+      for (int level : through_all) count(level, place);
+    }
+  }
+  std::array<std::vector<Context>, kSurveyLevels + 1> lists;
+  for (int level = 1; level <= kSurveyLevels; ++level) {
+    std::vector<Context>& list = lists[static_cast<std::size_t>(level)];
+    counted[static_cast<std::size_t>(level)].each([&](std::uint32_t key) {
+      list.push_back({key >> 16, key & 0xFFFFu});
+    });
+    std::sort(list.begin(), list.end(), [](const Context& a, const Context& b) {
+      return a.word != b.word ? a.word < b.word : a.above < b.above;
+    });
+  }
+  return lists;
 }
 
 long SurveyState::propose(Finding finding, const RepairLine& line) {
   const bool move = line.kind == RepairLine::Kind::kMove;
   finding.lines = {line};
-  if (!proposals_allowed_ || (move && !moves_allowed_)) {
+  if (!proposals_allowed_ || (move && !moves_allowed_) || !typable(line)) {
     finding.proposal = false;
     ask(std::move(finding));
     return 0;
@@ -120,6 +199,8 @@ long SurveyState::propose(Finding finding, const RepairLine& line) {
   } else {
     counted_ = false;
   }
+  // The words a line added have facts too, for the classes that come after.
+  if (!outcome.added.empty()) facts_ = WordFacts(model_, form_, facts_.reference());
   if (outcome.refused || outcome.changed.empty()) return 0;
   finding.proposal = true;
   finding.places = static_cast<long>(outcome.changed.size());

@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cstddef>
-#include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "survey/finding.h"
@@ -34,20 +34,27 @@ class SurveyState {
   const PlaceForm& form() const { return form_; }
   const WordFacts& facts() const { return facts_; }
 
+  // Whether some place of the model as it came held a name number past the
+  // last word.
+  bool held_past_the_words() const { return simulation_.held_past_the_words(); }
+
   // Places per level of every word, by name number, as the places stand
   // (counted again only after a proposal has changed them).
   const std::vector<LevelCounts>& count_levels() const;
 
   // The word each place holds nearest above `level` (0 where none), for the
   // places whose `level` holds one of `words` (name numbers, marked true):
-  // counts by word and that word above, as a sorted list of
-  // (word, above, places).
+  // each word with each word found above it, once, as a sorted list of
+  // (word, above).
   struct Context {
     unsigned word;
     unsigned above;
-    long places;
   };
   std::vector<Context> contexts(int level, const std::vector<bool>& words) const;
+  // The same for every level at once: `words[level]` for each (empty where
+  // none), in one look through the places.
+  using LevelWords = std::array<std::vector<bool>, kSurveyLevels + 1>;
+  std::array<std::vector<Context>, kSurveyLevels + 1> contexts(const LevelWords& words) const;
 
   // Carries `line` out on the places and adds `finding` with it to the plan;
   // the places it changed become the finding's count and examples. Where no
@@ -86,7 +93,7 @@ class SurveyState {
   bool moves_allowed_;
   std::vector<Finding> proposals_;
   std::vector<Finding> questions_;
-  std::set<std::string> asked_;
+  std::unordered_set<std::string> asked_;
   std::array<long, kSurveyLevels + 1> changes_{};  // [level]: places whose level changed
   mutable std::vector<LevelCounts> counts_;
   mutable bool counted_ = false;

@@ -213,6 +213,20 @@ TEST(SurveyTest, SpellingsOfOneNameBecomeTheMainOneWhereTheyStandAlike) {
   EXPECT_TRUE(findings(survey(home.model(), false), FindingKind::kRename, "VA", 3).empty());
 }
 
+TEST(SurveyTest, AWordLongerThanCanBeTypedIsNeverProposedToEnter) {
+  // The name file holds 17 characters a word, the repairs take 16: entered,
+  // the main spelling would come out a word of its own, one letter short.
+  ModelBuilder b;
+  b.place({"Saint Petersburgh", "", "", "Russia"}, 5)
+      .place({"Saint-Petersburgh", "", "", "Russia"}, 1);
+  const SurveyResult result = survey(b.model());
+  EXPECT_EQ(proposals(result), 0);
+  const auto asked = findings(result, FindingKind::kRename, "Saint-Petersburgh", 1);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_FALSE(asked[0]->proposal);
+  EXPECT_EQ(planned(result, 5), "Saint-Petersburgh,,,Russia");
+}
+
 TEST(SurveyTest, WordsOneLetterApartAreAskedAboutNeverRenamed) {
   ModelBuilder b;
   b.place({"Wokingham", "Berkshire", "England", ""}, 9)

@@ -1,8 +1,10 @@
 #include "survey/word_facts.h"
 
 #include <algorithm>
+#include <tuple>
 #include <unordered_map>
 
+#include "survey/hash_sort.h"
 #include "survey/word_keys.h"
 
 namespace plaxel {
@@ -85,7 +87,6 @@ void WordFacts::number_keys() {
     std::uint64_t hash;
     std::uint32_t word;
     bool county;
-    bool operator<(const Keyed& o) const { return hash < o.hash; }
   };
   std::vector<Keyed> keyed;
   keyed.reserve(facts_.size() * 2);
@@ -95,7 +96,11 @@ void WordFacts::number_keys() {
     fact.county_id = kNoKey;
     if (fact.county_name) keyed.push_back({std::hash<std::string>()(*fact.county_name), n, true});
   }
-  std::sort(keyed.begin(), keyed.end());
+  sort_by_hash(
+      keyed, [](const Keyed& k) { return k.hash; },
+      [](const Keyed& a, const Keyed& b) {
+        return std::tie(a.hash, a.word, a.county) < std::tie(b.hash, b.word, b.county);
+      });
   auto key = [&](const Keyed& k) -> const std::string& {
     return k.county ? *facts_[k.word].county_name : facts_[k.word].spelling;
   };

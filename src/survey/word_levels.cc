@@ -224,7 +224,11 @@ void ask_about_levels(SurveyState& state) {
   }
 
   // By word and level to move from: the places that could move, and those
-  // whose level for the word is taken.
+  // whose level for the word is taken (a city of its own name, where the
+  // level is the city's). The counts, counted for every place, apart from
+  // the first three places of each, and the level each word goes to in a
+  // list of its own: all three read for a place from anywhere in them, and
+  // small enough so to stay in the cache.
   struct Examples {
     std::array<std::uint32_t, 3> places{};
     std::uint32_t count = 0;
@@ -237,46 +241,52 @@ void ask_about_levels(SurveyState& state) {
   };
   struct Bucket {
     std::uint32_t movable = 0, taken = 0, unsafe = 0;
-    bool city_of_its_own = false;
-    Examples movable_examples, taken_examples;
   };
+  struct BucketExamples {
+    Examples movable, taken;
+  };
+  constexpr std::uint32_t kFirstExamples = 3;
   std::vector<std::int32_t> slot(model.words.size(), -1);
+  std::vector<std::uint8_t> going_to(model.words.size(), 0);  // 0: nothing asked
   std::int32_t slots = 0;
   for (unsigned n = 1; n < model.words.size(); ++n) {
-    if (asking[n]) slot[n] = slots++;
+    if (!asking[n]) continue;
+    slot[n] = slots++;
+    going_to[n] = static_cast<std::uint8_t>(asking[n]->to);
   }
-  std::vector<std::array<Bucket, kSurveyLevels + 1>> buckets(static_cast<std::size_t>(slots));
+  const std::size_t kSlotLevels = kSurveyLevels + 1;
+  std::vector<Bucket> buckets(static_cast<std::size_t>(slots) * kSlotLevels);
+  std::vector<BucketExamples> examples(buckets.size());
   for (std::size_t p = 0; p < model.places.size(); ++p) {
     const SurveyPlace& place = model.places[p];
     for (int from = 1; from <= kSurveyLevels; ++from) {
       const unsigned n = place.at(from);
-      if (!model.has_word(n) || !asking[n] || asking[n]->to == from) continue;
-      Bucket& bucket = buckets[static_cast<std::size_t>(slot[n])][static_cast<std::size_t>(from)];
-      const int to = asking[n]->to;
+      if (n >= going_to.size() || going_to[n] == 0 || going_to[n] == from) continue;
+      const std::size_t b =
+          static_cast<std::size_t>(slot[n]) * kSlotLevels + static_cast<std::size_t>(from);
+      Bucket& bucket = buckets[b];
+      const int to = going_to[n];
       if (place.at(to) == 0) {
-        ++bucket.movable;
+        if (bucket.movable++ < kFirstExamples) examples[b].movable.add(p);
         if (!nothing_between(place, from, to)) ++bucket.unsafe;
-        bucket.movable_examples.add(p);
       } else {
-        ++bucket.taken;
-        bucket.city_of_its_own = true;
-        bucket.taken_examples.add(p);
+        if (bucket.taken++ < kFirstExamples) examples[b].taken.add(p);
       }
     }
   }
   for (unsigned n = 1; n < model.words.size(); ++n) {
     if (!asking[n]) continue;
     for (int from = 1; from <= kSurveyLevels; ++from) {
-      const Bucket& bucket =
-          buckets[static_cast<std::size_t>(slot[n])][static_cast<std::size_t>(from)];
+      const std::size_t b =
+          static_cast<std::size_t>(slot[n]) * kSlotLevels + static_cast<std::size_t>(from);
+      const Bucket& bucket = buckets[b];
       const int to = asking[n]->to;
       const std::string& text = model.words[n];
       if (asking[n]->kind == FindingKind::kStateCode && bucket.movable + bucket.taken > 0) {
         Finding finding = level_finding(state, FindingKind::kStateCode, n, from, to, counts[n]);
         finding.candidates = subdivisions_coded(state, n);
         finding.places = bucket.movable + bucket.taken;
-        finding.examples =
-            (bucket.movable > 0 ? bucket.movable_examples : bucket.taken_examples).list();
+        finding.examples = (bucket.movable > 0 ? examples[b].movable : examples[b].taken).list();
         if (bucket.movable > 0) finding.lines = {RepairLine::move(from, to, text, text)};
         state.ask(std::move(finding));
         continue;
@@ -289,20 +299,20 @@ void ask_about_levels(SurveyState& state) {
         // A word whose level is settled and that was not moved: either the
         // move would pass a word between, or it is a city of its own name.
         if (kind == FindingKind::kOrderWouldChange && bucket.unsafe == 0) {
-          if (from != state.form().city || !bucket.city_of_its_own) continue;
+          if (from != state.form().city || bucket.taken == 0) continue;
           kind = FindingKind::kNamesake;
         }
         Finding finding = level_finding(state, kind, n, from, to, counts[n]);
         finding.doubt = asking[n]->doubt;
         finding.places = bucket.movable;
-        finding.examples = bucket.movable_examples.list();
+        finding.examples = examples[b].movable.list();
         finding.lines = {RepairLine::move(from, to, text, text)};
         state.ask(std::move(finding));
       }
       if (bucket.taken > 0 && asking[n]->kind == FindingKind::kOrderWouldChange) {
         Finding finding = level_finding(state, FindingKind::kLevelTaken, n, from, to, counts[n]);
         finding.places = bucket.taken;
-        finding.examples = bucket.taken_examples.list();
+        finding.examples = examples[b].taken.list();
         state.ask(std::move(finding));
       }
     }
