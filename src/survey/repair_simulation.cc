@@ -64,6 +64,9 @@ RepairLine RepairLine::county_line(std::string city, std::string county, std::st
 }
 
 RepairSimulation::RepairSimulation(SurveyModel& model)
+    : RepairSimulation(model, level_counts(model)) {}
+
+RepairSimulation::RepairSimulation(SurveyModel& model, const std::vector<LevelCounts>& counts)
     : model_(model), held_from_(model.words.size() + 1, 0), held_later_(model.words.size()) {
   for (unsigned n = 1; n < model_.words.size(); ++n) {
     const std::string& text = model_.words[n];
@@ -77,29 +80,28 @@ RepairSimulation::RepairSimulation(SurveyModel& model)
       by_blankless_key_.emplace_back(hash_of(without_leading_blanks(model_.words[n])), n);
     sort_by_hash(by_blankless_key_, first_of, std::less<>());
   }
-  // The places of each word, one after the other in one list: counted,
-  // then filled in. (The sizes are read once: the lists being written could
-  // be the model's, for all the compiler knows.)
+  // The places of each word, one after the other in one list: from the
+  // counts, where each begins, then filled in. (The sizes are read once:
+  // the lists being written could be the model's, for all the compiler
+  // knows.)
+  for (std::size_t n = 1; n < model_.words.size(); ++n) {
+    long held = 0;
+    for (int level = 1; level <= kSurveyLevels; ++level) held += counts[n][level];
+    held_from_[n + 1] = held_from_[n] + static_cast<std::uint32_t>(held);
+  }
+  held_.resize(held_from_.back());
   const std::size_t words = model_.words.size();
   const std::span<const SurveyPlace> places = model_.places;
-  std::uint32_t* const from = held_from_.data();
-  for (const SurveyPlace& place : places) {
-    for (unsigned level : place.levels) {
-      if (level >= 1 && level < words) {
-        ++from[level + 1];
-      } else if (level != 0) {
-        dangling_.push_back(level);
-      }
-    }
-  }
-  for (std::size_t n = 1; n < held_from_.size(); ++n) held_from_[n] += held_from_[n - 1];
-  held_.resize(held_from_.back());
   std::vector<std::uint32_t> next(held_from_.begin(), held_from_.end() - 1);
   std::uint32_t* const held = held_.data();
   std::uint32_t* const at = next.data();
   for (std::size_t p = 0; p < places.size(); ++p) {
     for (unsigned level : places[p].levels) {
-      if (level >= 1 && level < words) held[at[level]++] = static_cast<std::uint32_t>(p);
+      if (level >= 1 && level < words) {
+        held[at[level]++] = static_cast<std::uint32_t>(p);
+      } else if (level != 0) {
+        dangling_.push_back(level);
+      }
     }
   }
   std::sort(dangling_.begin(), dangling_.end());

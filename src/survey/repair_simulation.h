@@ -44,6 +44,8 @@ class RepairSimulation {
  public:
   // Works on `model`, which it changes; the model must outlive it.
   explicit RepairSimulation(SurveyModel& model);
+  // The same, with `counts` the model's level_counts, counted already.
+  RepairSimulation(SurveyModel& model, const std::vector<LevelCounts>& counts);
 
   // What a line did.
   struct Outcome {

@@ -201,7 +201,7 @@ Finding spelling_finding(const SurveyState& state, FindingKind kind,
 // (where `proposing`), and keeps the questions about the others as the
 // level's questions, in place of those it had.
 bool review_level(SurveyState& state, int level, bool proposing) {
-  const std::vector<LevelCounts> counts = state.count_levels();
+  const std::vector<LevelCounts>& counts = state.counts_as_now();
   const Level found = groups_at(state, counts, level);
   const SurveyModel& model = state.model();
   std::vector<Finding>& questions = state.spelling_questions[static_cast<std::size_t>(level)];

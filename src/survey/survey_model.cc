@@ -18,4 +18,15 @@ const char* event_tag(PlaceEvent event) {
   return "MARR";
 }
 
+std::vector<LevelCounts> level_counts(const SurveyModel& model) {
+  std::vector<LevelCounts> counts(model.words.size(), LevelCounts{});
+  for (const SurveyPlace& place : model.places) {
+    for (int level = 1; level <= kSurveyLevels; ++level) {
+      const unsigned n = place.at(level);
+      if (model.has_word(n)) ++counts[n][static_cast<std::size_t>(level)];
+    }
+  }
+  return counts;
+}
+
 }  // namespace plaxel

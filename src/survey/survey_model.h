@@ -50,6 +50,13 @@ struct SurveyModel {
   bool has_word(unsigned n) const { return n >= 1 && n < words.size(); }
 };
 
+// Places per level of one word: [1] to [4]; [0] is unused.
+using LevelCounts = std::array<long, kSurveyLevels + 1>;
+
+// Places per level of every word of `model`, by name number: a place that
+// holds a word at two levels counts at each.
+std::vector<LevelCounts> level_counts(const SurveyModel& model);
+
 }  // namespace plaxel
 
 #endif  // PLAXEL_SURVEY_SURVEY_MODEL_H_

@@ -85,23 +85,25 @@ std::vector<std::size_t> examples_of(const std::vector<std::size_t>& places) {
 SurveyState::SurveyState(SurveyModel model, const PlaceForm& form, const ReferenceData* reference)
     : model_(std::move(model)),
       form_(form),
+      counts_(level_counts(model_)),
+      counted_(true),
       facts_(model_, form, reference),
-      simulation_(model_),
+      simulation_(model_, counts_),
       proposals_allowed_(model_.name_tree_sound),
       moves_allowed_(model_.name_tree_sound &&
                      std::none_of(model_.words.begin(), model_.words.end(), begins_with_blank)) {}
 
 const std::vector<LevelCounts>& SurveyState::count_levels() const {
   if (counted_) return counts_;
-  counts_.assign(model_.words.size(), LevelCounts{});
-  for (const SurveyPlace& place : model_.places) {
-    for (int level = 1; level <= kSurveyLevels; ++level) {
-      const unsigned n = place.at(level);
-      if (model_.has_word(n)) ++counts_[n][static_cast<std::size_t>(level)];
-    }
-  }
+  counts_ = level_counts(model_);
   counted_ = true;
   return counts_;
+}
+
+const std::vector<LevelCounts>& SurveyState::counts_as_now() {
+  const std::vector<LevelCounts>& counts = count_levels();
+  counts_copy_.assign(counts.begin(), counts.end());
+  return counts_copy_;
 }
 
 std::vector<SurveyState::Context> SurveyState::contexts(int level,

@@ -19,9 +19,6 @@
 
 namespace plaxel {
 
-// Places per level of one word: [1] to [4]; [0] is unused.
-using LevelCounts = std::array<long, 5>;
-
 class SurveyState {
  public:
   // Works on `model`, which it takes.
@@ -41,6 +38,10 @@ class SurveyState {
   // Places per level of every word, by name number, as the places stand
   // (counted again only after a proposal has changed them).
   const std::vector<LevelCounts>& count_levels() const;
+  // A copy of them that proposals leave as it is, for a class that reads
+  // the counts as they were while it proposes; valid until the next call
+  // (its memory is taken once and kept).
+  const std::vector<LevelCounts>& counts_as_now();
 
   // The word each place holds nearest above `level` (0 where none), for the
   // places whose `level` holds one of `words` (name numbers, marked true):
@@ -84,6 +85,8 @@ class SurveyState {
  private:
   SurveyModel model_;
   PlaceForm form_;
+  mutable std::vector<LevelCounts> counts_;
+  mutable bool counted_ = false;
   WordFacts facts_;
   RepairSimulation simulation_;
   // Whether lines may be proposed at all (a sound name file), and moves too
@@ -95,8 +98,7 @@ class SurveyState {
   std::vector<Finding> questions_;
   std::unordered_set<std::string> asked_;
   std::array<long, kSurveyLevels + 1> changes_{};  // [level]: places whose level changed
-  mutable std::vector<LevelCounts> counts_;
-  mutable bool counted_ = false;
+  std::vector<LevelCounts> counts_copy_;
 };
 
 }  // namespace plaxel

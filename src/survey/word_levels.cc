@@ -168,7 +168,7 @@ WordLevel word_level(const LevelCounts& counts, const WordFact& fact, const Plac
 }
 
 bool propose_level_moves(SurveyState& state) {
-  const std::vector<LevelCounts> counts = state.count_levels();
+  const std::vector<LevelCounts>& counts = state.counts_as_now();
   const SurveyModel& model = state.model();
   std::vector<Candidate> candidates;
   std::vector<int> slot_of(model.words.size(), -1);

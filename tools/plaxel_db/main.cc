@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/freed_memory.h"
 #include "platform/native_file_system.h"
 #include "platform/standard_output.h"
 #include "tools/plaxel_db/database_tool.h"
@@ -19,6 +20,7 @@ int wmain(int argc, wchar_t** argv) {
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
 #endif
+  plaxel::keep_freed_memory();
   plaxel::NativeFileSystem fs;
   plaxel::OutputBuffer output(stdout, !plaxel::standard_output_is_terminal());
   std::ostream out(&output);
