@@ -14,10 +14,6 @@ namespace plaxel {
 
 namespace {
 
-std::string counted(long n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
-
 long data_records(const RecordSnapshot& file) {
   return file.record_count() > 1 ? file.record_count() - 1 : 0;
 }

@@ -45,6 +45,10 @@ std::vector<PlaceEntry> collect_places(const DatabaseSnapshot& db, bool include_
 
 std::string display_text(std::string_view stored) { return cp437_to_utf8(stored); }
 
+std::string counted(long n, std::string_view noun) {
+  return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
+}
+
 LevelTarget level_target(const DatabaseSnapshot& db, unsigned name_number) {
   switch (name_number_target(name_number, db.names.record_count())) {
     case NameNumberTarget::kNone:

@@ -53,6 +53,9 @@ std::vector<PlaceEntry> collect_places(const DatabaseSnapshot& db, bool include_
 // A stored text (code page 437 bytes) as UTF-8.
 std::string display_text(std::string_view stored);
 
+// `n` and `noun`, with an "s" where n is not 1: "1 word", "3 places".
+std::string counted(long n, std::string_view noun);
+
 // What a level's name number leads to. Name numbers run from 1 to 32767; a
 // number above that names no word even where the name file has a record
 // that far, as no link of the name tree can lead there.

@@ -38,11 +38,12 @@ void add_notices(const SurveyModel& model, SurveyState& state) {
     for (int level = 1; level <= kSurveyLevels; ++level) uses[n] += counts[n][level];
   }
   Finding without_word = notice(FindingKind::kLevelsWithoutWord);
-  // A look through the places for those only where some hold such a number.
-  for (std::size_t p = 0; p < model.places.size() && state.held_past_the_words(); ++p) {
-    bool dangling = false;
-    for (unsigned n : model.places[p].levels) dangling = dangling || (n != 0 && !model.has_word(n));
-    if (!dangling) continue;
+  // A look through the places only where some hold such a number.
+  for (std::size_t p = 0; state.held_past_the_words() && p < model.places.size(); ++p) {
+    const SurveyLevels& levels = model.places[p].levels;
+    if (std::none_of(levels.begin(), levels.end(),
+                     [&](unsigned n) { return n != 0 && !model.has_word(n); }))
+      continue;
     ++without_word.places;
     if (without_word.examples.size() < 3) without_word.examples.push_back(p);
   }

@@ -228,24 +228,20 @@ void ask_about_levels(SurveyState& state) {
   // level is the city's). The counts, counted for every place, apart from
   // the first three places of each, and the level each word goes to in a
   // list of its own: all three read for a place from anywhere in them, and
-  // small enough so to stay in the cache.
-  struct Examples {
-    std::array<std::uint32_t, 3> places{};
-    std::uint32_t count = 0;
-    void add(std::size_t p) {
-      if (count < places.size()) places[count++] = static_cast<std::uint32_t>(p);
-    }
-    std::vector<std::size_t> list() const {
-      return std::vector<std::size_t>(places.begin(), places.begin() + count);
-    }
+  // small enough so to stay in the cache. A bucket's first places are as
+  // many as its count says, three at most.
+  constexpr std::uint32_t kExamples = 3;
+  using Examples = std::array<std::uint32_t, kExamples>;
+  auto list = [](const Examples& places, std::uint32_t count) {
+    return std::vector<std::size_t>(places.begin(),
+                                    places.begin() + std::min<std::size_t>(count, places.size()));
   };
   struct Bucket {
     std::uint32_t movable = 0, taken = 0, unsafe = 0;
   };
   struct BucketExamples {
-    Examples movable, taken;
+    Examples movable{}, taken{};
   };
-  constexpr std::uint32_t kFirstExamples = 3;
   std::vector<std::int32_t> slot(model.words.size(), -1);
   std::vector<std::uint8_t> going_to(model.words.size(), 0);  // 0: nothing asked
   std::int32_t slots = 0;
@@ -267,10 +263,14 @@ void ask_about_levels(SurveyState& state) {
       Bucket& bucket = buckets[b];
       const int to = going_to[n];
       if (place.at(to) == 0) {
-        if (bucket.movable++ < kFirstExamples) examples[b].movable.add(p);
+        if (bucket.movable < kExamples)
+          examples[b].movable[bucket.movable] = static_cast<std::uint32_t>(p);
+        ++bucket.movable;
         if (!nothing_between(place, from, to)) ++bucket.unsafe;
       } else {
-        if (bucket.taken++ < kFirstExamples) examples[b].taken.add(p);
+        if (bucket.taken < kExamples)
+          examples[b].taken[bucket.taken] = static_cast<std::uint32_t>(p);
+        ++bucket.taken;
       }
     }
   }
@@ -286,7 +286,8 @@ void ask_about_levels(SurveyState& state) {
         Finding finding = level_finding(state, FindingKind::kStateCode, n, from, to, counts[n]);
         finding.candidates = subdivisions_coded(state, n);
         finding.places = bucket.movable + bucket.taken;
-        finding.examples = (bucket.movable > 0 ? examples[b].movable : examples[b].taken).list();
+        finding.examples = bucket.movable > 0 ? list(examples[b].movable, bucket.movable)
+                                              : list(examples[b].taken, bucket.taken);
         if (bucket.movable > 0) finding.lines = {RepairLine::move(from, to, text, text)};
         state.ask(std::move(finding));
         continue;
@@ -305,14 +306,14 @@ void ask_about_levels(SurveyState& state) {
         Finding finding = level_finding(state, kind, n, from, to, counts[n]);
         finding.doubt = asking[n]->doubt;
         finding.places = bucket.movable;
-        finding.examples = examples[b].movable.list();
+        finding.examples = list(examples[b].movable, bucket.movable);
         finding.lines = {RepairLine::move(from, to, text, text)};
         state.ask(std::move(finding));
       }
       if (bucket.taken > 0 && asking[n]->kind == FindingKind::kOrderWouldChange) {
         Finding finding = level_finding(state, FindingKind::kLevelTaken, n, from, to, counts[n]);
         finding.places = bucket.taken;
-        finding.examples = examples[b].taken.list();
+        finding.examples = list(examples[b].taken, bucket.taken);
         state.ask(std::move(finding));
       }
     }

@@ -29,11 +29,7 @@ constexpr std::size_t kLinesShown = 5;
 
 std::string shown(std::string_view stored) { return "\"" + cp437_to_utf8(stored) + "\""; }
 
-std::string counted(long n, const char* one, const char* many) {
-  return std::to_string(n) + " " + (n == 1 ? one : many);
-}
-
-std::string places(long n) { return counted(n, "place", "places"); }
+std::string places(long n) { return counted(n, "place"); }
 
 // ---- The reference data's line -----------------------------------------
 
@@ -325,8 +321,8 @@ std::string describe_county(const Finding& f) {
 std::string describe_notice(const Finding& f, const std::string& directory) {
   switch (f.kind) {
     case FindingKind::kUnusedWords:
-      return counted(f.places, "word", "words") + " of NAME2.DAT " +
-             (f.places == 1 ? "is" : "are") + " held by no place: " + word_list(f.words, 0, 10);
+      return counted(f.places, "word") + " of NAME2.DAT " + (f.places == 1 ? "is" : "are") +
+             " held by no place: " + word_list(f.words, 0, 10);
     case FindingKind::kLevelsWithoutWord:
       return places(f.places) + " hold a name number that names no word; plaxel-db check " +
              directory + " names them";
@@ -335,7 +331,7 @@ std::string describe_notice(const Finding& f, const std::string& directory) {
              " says where), so its search may not find a word by its text: no repair is "
              "proposed, every finding is a question";
     case FindingKind::kBlankLedWords:
-      return counted(f.places, "word", "words") +
+      return counted(f.places, "word") +
              " of NAME2.DAT begin with a blank, which the "
              "lookup of a word to move passes over: no move is proposed (" +
              word_list(f.words, 0, 5) + ")";
@@ -475,8 +471,8 @@ void write_report(std::ostream& out, const SurveyResult& result, const SurveyMod
   out << reference_line << '\n'
       << "Survey of " << request.directory << ": " << places(individual + marriage) << " ("
       << individual << " of individuals, " << marriage << " of marriages), "
-      << counted(model.word_count(), "word", "words") << "; levels " << level_name(request.form, 1)
-      << ", " << level_name(request.form, 2) << ", " << level_name(request.form, 3) << ", "
+      << counted(model.word_count(), "word") << "; levels " << level_name(request.form, 1) << ", "
+      << level_name(request.form, 2) << ", " << level_name(request.form, 3) << ", "
       << level_name(request.form, 4) << '\n';
   long proposals = 0, questions = 0;
   for (FindingClass cls : {FindingClass::kWordLevel, FindingClass::kSpelling,
@@ -488,10 +484,9 @@ void write_report(std::ostream& out, const SurveyResult& result, const SurveyMod
       if (f.proposal) ++proposed;
     }
     out << '\n'
-        << static_cast<int>(cls) << ". " << class_title(cls) << ": "
-        << counted(in_class, "finding", "findings") << " ("
-        << counted(proposed, "proposal", "proposals") << ", "
-        << counted(in_class - proposed, "question", "questions") << ")\n";
+        << static_cast<int>(cls) << ". " << class_title(cls) << ": " << counted(in_class, "finding")
+        << " (" << counted(proposed, "proposal") << ", " << counted(in_class - proposed, "question")
+        << ")\n";
     proposals += proposed;
     questions += in_class - proposed;
     std::size_t number = 0;
@@ -513,11 +508,10 @@ void write_report(std::ostream& out, const SurveyResult& result, const SurveyMod
       for (std::size_t p : f.examples) out << "      " << place_row(db, model.places[p]) << '\n';
     }
     if (asked > kQuestionsShown)
-      out << "  and " << counted(asked - kQuestionsShown, "question", "questions")
+      out << "  and " << counted(asked - kQuestionsShown, "question")
           << " more, in the plan (--plan FILE) with all the others\n";
   }
-  out << "\nPlan: " << counted(proposals, "line", "lines") << " and "
-      << counted(questions, "question", "questions");
+  out << "\nPlan: " << counted(proposals, "line") << " and " << counted(questions, "question");
   if (request.plan.empty()) {
     out << "; no plan file written (give --plan FILE to write one)\n";
   } else {
