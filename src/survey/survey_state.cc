@@ -146,10 +146,9 @@ std::array<std::vector<SurveyState::Context>, kSurveyLevels + 1> SurveyState::co
     }
     for (unsigned n = 1; n < of_level.size(); ++n) {
       if (!of_level[n]) continue;
-      simulation_.each_place_holding(n, [&](std::size_t p) {
-        // Counted under its word at the level alone.
-        if (model_.places[p].at(level) == n) count(level, model_.places[p]);
-      });
+      // A place that holds the word at another level counts as its level
+      // does: count() looks at the word there.
+      simulation_.each_place_holding(n, [&](std::size_t p) { count(level, model_.places[p]); });
     }
   }
   if (!through_all.empty()) {
