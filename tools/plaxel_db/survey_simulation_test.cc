@@ -107,7 +107,19 @@ TEST(SurveySimulationTest, RandomLinesChangeTheModelAsTheRepairsChangeTheFiles) 
     long refused = 0, changed = 0, added = 0;
     for (int n = 0; n < 40; ++n) {
       const RepairLine line = lines.next();
+      const std::vector<SurveyPlace> places_before = model.places;
       const RepairSimulation::Outcome outcome = simulation.apply(line);
+      // The places it says it changed, with their levels before: exactly
+      // those whose levels differ, a place of two runs of ten once.
+      std::vector<std::size_t> differing;
+      std::vector<SurveyLevels> levels_before;
+      for (std::size_t p = 0; p < model.places.size(); ++p) {
+        if (model.places[p].levels == places_before[p].levels) continue;
+        differing.push_back(p);
+        levels_before.push_back(places_before[p].levels);
+      }
+      EXPECT_EQ(outcome.changed, differing);
+      EXPECT_EQ(outcome.before, levels_before);
       const std::vector<std::string> args = arguments(line, dir.path());
       const ToolOutcome real = run_plaxel_db(args);
       std::string command;
