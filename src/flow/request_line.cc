@@ -13,9 +13,6 @@ bool plain(char c) {
          std::string_view(",.-_+/:@%").find(c) != std::string_view::npos;
 }
 
-// A word that plaxel-db would read as an option: a dash and more.
-bool like_an_option(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
-
 // The command, its operands (UTF-8, not yet quoted) and its options (words
 // that need no quotes): the options after the operands, as they are usually
 // typed; but before them, and "--" between, where an operand would be read
@@ -37,6 +34,8 @@ std::string joined(std::string_view command, const std::vector<std::string>& ope
 }
 
 }  // namespace
+
+bool like_an_option(std::string_view word) { return word.size() > 1 && word[0] == '-'; }
 
 std::string quoted_word(std::string_view word) {
   bool needs_quotes = word.empty();

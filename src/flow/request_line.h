@@ -39,6 +39,10 @@ std::string county_request_line(const CountyRequest& request);
 // `word` (UTF-8) as one word of such a line.
 std::string quoted_word(std::string_view word);
 
+// Whether plaxel-db reads `word` as an option: a dash and more. The lines
+// are written by it and read back by it.
+bool like_an_option(std::string_view word);
+
 }  // namespace plaxel
 
 #endif  // PLAXEL_FLOW_REQUEST_LINE_H_

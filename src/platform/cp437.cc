@@ -139,12 +139,6 @@ std::string cp437_to_utf8(std::string_view bytes) {
   return out;
 }
 
-namespace {
-
-// The character that the UTF-8 bytes at `*at` of `text` encode, and `*at`
-// past them; nothing for bytes that encode none (a stray byte, an overlong
-// form, a surrogate, a sequence cut short), `*at` then past the lead byte
-// and the continuation bytes that followed it.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t* at) {
   const auto lead = static_cast<unsigned char>(text[*at]);
   const int extra = continuation_bytes(lead);
@@ -162,8 +156,6 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t* at) 
   return cp;
 }
 
-}  // namespace
-
 std::string utf8_to_cp437_shown(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -175,16 +167,41 @@ std::string utf8_to_cp437_shown(std::string_view text) {
   return out;
 }
 
-std::optional<std::string> cp437_from_utf8(std::string_view text) {
-  std::string bytes;
-  bytes.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::optional<char32_t> cp = next_code_point(text, &i);
-    const std::optional<unsigned char> byte = cp ? unicode_to_cp437(*cp) : std::nullopt;
-    if (!byte) return std::nullopt;
-    bytes.push_back(static_cast<char>(*byte));
+bool utf8_to_cp437(std::string_view text, std::string* bytes, std::string* mistake) {
+  bytes->clear();
+  // The last character, while a mark may still follow it; 0 when none may.
+  char32_t letter = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const std::size_t start = i;
+    std::optional<char32_t> cp = next_code_point(text, &i);
+    if (!cp) {
+      *mistake = "not UTF-8 text";
+      return false;
+    }
+    if (*cp < 32 || *cp == 127) {
+      *mistake = "holds a control character";
+      return false;
+    }
+    // A letter and a combining mark after it, as some systems write "é",
+    // are the code page's accented letter where it has one.
+    if (*cp >= 0x300 && *cp <= 0x36F && letter != 0) {
+      if (std::optional<unsigned char> composed = cp437_compose(letter, *cp)) {
+        bytes->back() = static_cast<char>(*composed);
+        letter = 0;
+        continue;
+      }
+    }
+    std::optional<unsigned char> byte = unicode_to_cp437(*cp);
+    if (!byte) {
+      *mistake = "the character \"" + std::string(text.substr(start, i - start)) + "\"" +
+                 " has no form in code page 437, the character set of the database";
+      return false;
+    }
+    bytes->push_back(static_cast<char>(*byte));
+    letter = *cp;
   }
-  return bytes;
+  return true;
 }
 
 std::optional<unsigned char> cp437_compose(char32_t letter, char32_t mark) {

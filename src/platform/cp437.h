@@ -6,6 +6,7 @@
 #ifndef PLAXEL_PLATFORM_CP437_H_
 #define PLAXEL_PLATFORM_CP437_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,12 @@ char32_t cp437_to_unicode(unsigned char byte);
 // character. The blank gives byte 32 (not 0), and U+0000 gives byte 0.
 std::optional<unsigned char> unicode_to_cp437(char32_t code_point);
 
+// The character that the UTF-8 bytes at `*at` of `text` encode, and `*at`
+// past them; nothing for bytes that encode none (a stray byte, an overlong
+// form, a surrogate, a sequence cut short), `*at` then past the lead byte
+// and the continuation bytes that followed it.
+std::optional<char32_t> next_code_point(std::string_view text, std::size_t* at);
+
 // Appends the UTF-8 form of `code_point` (a valid scalar value) to *out.
 void append_utf8(char32_t code_point, std::string* out);
 
@@ -30,11 +37,12 @@ std::string cp437_to_utf8(std::string_view bytes);
 // code page lacks and for each byte that is not UTF-8.
 std::string utf8_to_cp437_shown(std::string_view text);
 
-// The code page 437 bytes that show the UTF-8 text `text`, a byte for each
-// character; nothing when `text` is not UTF-8 (overlong forms and surrogates
-// included) or holds a character the code page lacks. Combining marks are
-// characters of their own here (and the code page has none).
-std::optional<std::string> cp437_from_utf8(std::string_view text);
+// The code page 437 bytes of the UTF-8 text `text`, as a word is stored:
+// a letter and a combining mark after it (as some systems write "é") are
+// the code page's accented letter where it has one. Returns false and puts
+// what is wrong in *mistake when it is not UTF-8, or holds a control
+// character or a character the code page does not hold.
+bool utf8_to_cp437(std::string_view text, std::string* bytes, std::string* mistake);
 
 // The byte of the accented letter that `letter` followed by the combining
 // mark `mark` (U+0300 to U+036F) writes, as a keyboard sends "e" and U+0301

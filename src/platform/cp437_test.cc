@@ -94,6 +94,27 @@ TEST(Cp437Test, Utf8TextIsShownInTheCodePageWithAMarkForWhatItLacks) {
   for (const Case& c : cases) EXPECT_EQ(utf8_to_cp437_shown(c.text), c.shown) << c.text;
 }
 
+TEST(Cp437Test, Utf8TextBecomesAStoredWordOrTheReasonItCannot) {
+  struct Case {
+    std::string text;
+    bool ok;
+    std::string bytes_or_mistake;
+  } cases[] = {
+      {"Z\xC3\xBCrich", true, "Z\x81rich"},   // ü as one character
+      {"Zu\xCC\x88rich", true, "Z\x81rich"},  // u and a combining diaeresis
+      {"\xC3\x98", false,
+       "the character \"\xC3\x98\" has no form in code page 437, "
+       "the character set of the database"},
+      {"a\tb", false, "holds a control character"},
+      {"a\xC0\xAF", false, "not UTF-8 text"},  // an overlong "/"
+  };
+  for (const Case& c : cases) {
+    std::string bytes, mistake;
+    EXPECT_EQ(utf8_to_cp437(c.text, &bytes, &mistake), c.ok) << c.text;
+    EXPECT_EQ(c.ok ? bytes : mistake, c.bytes_or_mistake) << c.text;
+  }
+}
+
 TEST(Cp437Test, ALetterAndACombiningMarkComposeWhereTheCodePageHasTheLetter) {
   struct Case {
     char32_t letter;

@@ -28,10 +28,10 @@ std::string joined(const std::string& folder, const char* name) {
 // A name as a stored word would hold it: in code page 437, cut to 16
 // characters; nothing when the code page lacks one of its characters.
 std::optional<std::string> stored_form(std::string_view name) {
-  std::optional<std::string> bytes = cp437_from_utf8(name);
-  if (!bytes || bytes->empty()) return std::nullopt;
-  if (bytes->size() > kStoredLength) bytes->resize(kStoredLength);
-  while (!bytes->empty() && bytes->back() == ' ') bytes->pop_back();
+  std::string bytes, mistake;
+  if (!utf8_to_cp437(name, &bytes, &mistake) || bytes.empty()) return std::nullopt;
+  if (bytes.size() > kStoredLength) bytes.resize(kStoredLength);
+  while (!bytes.empty() && bytes.back() == ' ') bytes.pop_back();
   return bytes;
 }
 

@@ -278,8 +278,6 @@ struct Command {
 
 bool is_repair(const std::string& name) { return name == "move" || name == "county"; }
 
-bool like_an_option(const std::string& word) { return word.size() > 1 && word[0] == '-'; }
-
 // Parses the repair commands: DIR, their first operand, then the request
 // (or, for apply, the list). --dry-run and --no-undo stand anywhere, and
 // the request's options too; after "--" every word is an operand, so that

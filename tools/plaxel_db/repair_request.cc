@@ -11,39 +11,6 @@ namespace plaxel {
 
 namespace {
 
-// The next code point of `text` from *i, or nothing for bytes that are not
-// UTF-8 (overlong forms and surrogates included).
-std::optional<char32_t> next_code_point(std::string_view text, std::size_t* i) {
-  const auto lead = static_cast<unsigned char>(text[*i]);
-  int extra;
-  char32_t cp;
-  if (lead < 0x80) {
-    ++*i;
-    return lead;
-  } else if (lead >= 0xC2 && lead <= 0xDF) {
-    extra = 1;
-    cp = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    extra = 2;
-    cp = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    extra = 3;
-    cp = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (*i + static_cast<std::size_t>(extra) >= text.size()) return std::nullopt;
-  for (int k = 1; k <= extra; ++k) {
-    const auto b = static_cast<unsigned char>(text[*i + static_cast<std::size_t>(k)]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = cp << 6 | (b & 0x3F);
-  }
-  static constexpr char32_t kLeast[] = {0, 0x80, 0x800, 0x10000};
-  if (cp < kLeast[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  *i += static_cast<std::size_t>(extra) + 1;
-  return cp;
-}
-
 std::string shown(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 struct EventName {
@@ -156,43 +123,6 @@ constexpr std::string_view kValueOptions[] = {"--exclude", "--level", "--policy"
 
 }  // namespace
 
-bool utf8_to_cp437(std::string_view text, std::string* bytes, std::string* mistake) {
-  bytes->clear();
-  // The last character, while a mark may still follow it; 0 when none may.
-  char32_t letter = 0;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    const std::size_t start = i;
-    std::optional<char32_t> cp = next_code_point(text, &i);
-    if (!cp) {
-      *mistake = "not UTF-8 text";
-      return false;
-    }
-    if (*cp < 32 || *cp == 127) {
-      *mistake = "holds a control character";
-      return false;
-    }
-    // A letter and a combining mark after it, as some systems write "é",
-    // are the code page's accented letter where it has one.
-    if (*cp >= 0x300 && *cp <= 0x36F && letter != 0) {
-      if (std::optional<unsigned char> composed = cp437_compose(letter, *cp)) {
-        bytes->back() = static_cast<char>(*composed);
-        letter = 0;
-        continue;
-      }
-    }
-    std::optional<unsigned char> byte = unicode_to_cp437(*cp);
-    if (!byte) {
-      *mistake = "the character " + shown(text.substr(start, i - start)) +
-                 " has no form in code page 437, the character set of the database";
-      return false;
-    }
-    bytes->push_back(static_cast<char>(*byte));
-    letter = *cp;
-  }
-  return true;
-}
-
 std::string parse_repair_request(std::string_view command, std::span<const std::string> words,
                                  RepairRequest* request) {
   *request = RepairRequest{};
@@ -208,7 +138,7 @@ std::string parse_repair_request(std::string_view command, std::span<const std::
   bool options_end = false;
   for (std::size_t i = 0; i < words.size(); ++i) {
     const std::string& word = words[i];
-    if (options_end || word.size() < 2 || word[0] != '-') {
+    if (options_end || !like_an_option(word)) {
       operands.push_back(word);
       continue;
     }

@@ -70,11 +70,6 @@ std::string parse_repair_line(std::string_view line, RepairRequest* request, boo
 // (flow/request_line.h): parse_repair_line reads it back as the same request.
 std::string repair_request_line(const RepairRequest& request);
 
-// The code page 437 bytes of the UTF-8 text `text`; returns false and puts
-// what is wrong in *mistake when it is not UTF-8, or holds a control
-// character or a character the code page does not hold.
-bool utf8_to_cp437(std::string_view text, std::string* bytes, std::string* mistake);
-
 }  // namespace plaxel
 
 #endif  // PLAXEL_TOOLS_PLAXEL_DB_REPAIR_REQUEST_H_
