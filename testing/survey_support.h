@@ -12,17 +12,17 @@
 
 #include "database/database_snapshot.h"
 #include "database/place_listing.h"
+#include "platform/environment.h"
 #include "platform/native_file_system.h"
 #include "survey/reference_data.h"
 #include "survey/survey.h"
 
 namespace plaxel {
 
-// The folder of iso-codes' JSON on this machine: $PLAXEL_ISO_CODES, else
-// Debian's.
+// The folder of iso-codes' JSON on this machine, as plaxel-db finds it
+// when no folder is beside it: $PLAXEL_ISO_CODES, else Debian's.
 inline std::string installed_reference_folder() {
-  const char* chosen = std::getenv("PLAXEL_ISO_CODES");
-  return chosen != nullptr && *chosen != '\0' ? chosen : "/usr/share/iso-codes/json";
+  return reference_folder(native_environment(), "");
 }
 
 // The reference data installed, read once; null where there is none.

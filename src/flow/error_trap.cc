@@ -18,7 +18,7 @@ Next handle_failure(Session& session, const Failure& failure) {
     close_quietly(session);
     return Next::kEnd;
   }
-  if (failure.statement() == stmt::kUndoLogAppend || failure.statement() == stmt::kUndoLogSync) {
+  if (is_undo_log_statement(failure.statement())) {
     // The undo log failed, in the state folder, not the database: whatever
     // the code, the program ends, and where the pass was stays for the line
     // on standard error that says so.

@@ -24,20 +24,17 @@ std::string cut_short_report(const Session& session) {
   // As the user can type it in a shell.
   const std::string undo =
       "plaxel-db undo " + cp437_to_utf8(directory_in_messages(session.db.directory));
+  const std::string taken_back =
+      session.repair_logged ? undo + " takes the repair back"
+                            : "no undo log was kept, so plaxel-db undo cannot take it back";
   if (session.pass_failure != 0) {
     return "plaxel: the repair stopped at record " + std::to_string(pass.record) + " of " +
            pass.file_name + ": " + failure_text(session.pass_failure) +
-           "; the records before it are repaired, it and the rest are as they were; " +
-           (session.repair_logged ? undo + " takes the repair back"
-                                  : "no undo log was kept, so plaxel-db undo cannot take it back") +
+           "; the records before it are repaired, it and the rest are as they were; " + taken_back +
            "\n";
   }
-  if (session.log_failure == 0) {
-    return "plaxel: the repair was interrupted " + where + "; " +
-           (session.repair_logged ? undo + " takes the repair back"
-                                  : "no undo log was kept, so plaxel-db undo cannot take it back") +
-           "\n";
-  }
+  if (session.log_failure == 0)
+    return "plaxel: the repair was interrupted " + where + "; " + taken_back + "\n";
   // The log takes back every record written before the one it failed for.
   return "plaxel: the undo log in " + directory_in_messages(session.state_directory.path) +
          " could not be written: " + failure_text(session.log_failure) + "; " +

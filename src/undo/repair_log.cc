@@ -30,7 +30,7 @@ constexpr std::size_t kMarriageSpan = 2 * kPlaceLevels;
 
 RepairLog::RepairLog(Database& db, const StateDirectory& state, std::string program,
                      std::string request, RepairExtent extent)
-    : db_(db), state_folder_(state.path) {
+    : db_(db) {
   problem_ = start(state, std::move(program), std::move(request), extent);
   if (problem_) {
     writer_.reset();

@@ -51,11 +51,8 @@ class RepairLog {
 
   bool started() const { return writer_ != nullptr; }
   const StateProblem& problem() const { return problem_; }
-  int start_failure() const { return problem_.code; }
   // The log file, empty when not started.
   const std::string& path() const { return path_; }
-  // The state folder the log is in (or was to be in).
-  const std::string& state_folder() const { return state_folder_; }
   // The record writes logged so far.
   long writes() const { return writer_ ? writer_->writes() : 0; }
 
@@ -93,7 +90,6 @@ class RepairLog {
   Chain chain1_, chain2_;
   std::unique_ptr<UndoLogWriter> writer_;
   std::string path_;
-  std::string state_folder_;
   StateProblem problem_;
 };
 

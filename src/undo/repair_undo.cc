@@ -126,22 +126,20 @@ class Undo {
     // cannot be trusted on the way stops the undo there: the repairs below
     // it may hold records it changed.
     bool any = false;
-    for (long n = numbers.last; n >= 1 && repair_ == nullptr; --n) {
+    for (long n = numbers.last; n >= 1 && !repair_; --n) {
       RecordedRepair repair;
       if (int code = read_recorded_repair(fs_, folder, numbers, n, &repair))
         return error(repair.path + ": cannot be read", code);
       if (!repair.missing && !repair.log.holds_repair()) continue;
       any = true;
       if (std::string trouble = log_trouble(repair); !trouble.empty()) {
-        candidate_ = std::move(repair);
-        repair_ = &candidate_;
+        repair_ = std::move(repair);
         return refuse(trouble);
       }
       if (state_of(repair) == RepairState::kUndone) continue;
-      candidate_ = std::move(repair);
-      repair_ = &candidate_;
+      repair_ = std::move(repair);
     }
-    if (repair_ == nullptr) {
+    if (!repair_) {
       err_ << kProgram << ": "
            << (!any ? "no repairs are recorded for " : "every repair recorded for ") << directory_
            << (!any ? "" : " is undone") << "; nothing to undo\n";
@@ -179,7 +177,6 @@ class Undo {
   // file this program does not write or records of the wrong length.
   bool plan() {
     const UndoLogContents& log = repair_->log;
-    if (log.damaged) return false;
     writes_ = log.writes;
     // An undo that was stopped took back what it found written: the same
     // writes again.
@@ -532,8 +529,7 @@ class Undo {
   const std::string directory_;
   std::ostream& out_;
   std::ostream& err_;
-  RecordedRepair candidate_;
-  const RecordedRepair* repair_ = nullptr;
+  std::optional<RecordedRepair> repair_;  // the repair to undo, once found
   bool resuming_ = false;
   std::vector<LoggedWrite> writes_;       // those that reached the files
   std::optional<LoggedWrite> unwritten_;  // the last one logged, when it did not

@@ -602,6 +602,8 @@ std::uint64_t log_frame_size(const UndoHeader& header) {
          encode_undo_mark(kUndoComplete).size();
 }
 
+std::uint64_t line_item_size(std::string_view request) { return encode_undo_line(request).size(); }
+
 std::string logged_file_name(std::string_view path) {
   const std::size_t slash = path.find_last_of("\\/");
   std::string name(slash == std::string_view::npos ? path : path.substr(slash + 1));

@@ -21,6 +21,12 @@ inline constexpr int kUndoLogAppend = 5120;  // an item written ahead of a recor
 inline constexpr int kUndoLogSync = 5160;    // the log forced onto the disk
 }  // namespace stmt
 
+// Whether a failure at `statement` is the undo log's, in the state folder,
+// rather than the database's.
+constexpr bool is_undo_log_statement(int statement) {
+  return statement == stmt::kUndoLogAppend || statement == stmt::kUndoLogSync;
+}
+
 // What the header of a log says.
 struct UndoHeader {
   std::int64_t time = 0;  // seconds since 1970 UTC, when the repair began
@@ -123,6 +129,8 @@ std::uint64_t max_write_item_size(std::size_t length, std::size_t span, bool pas
 // The bytes a log takes besides its writes: the header with its request,
 // the slot and the completion mark.
 std::uint64_t log_frame_size(const UndoHeader& header);
+// The bytes the start of a list's request `request` takes.
+std::uint64_t line_item_size(std::string_view request);
 
 // The CRC-32 of `bytes` (the polynomial of zip and PNG).
 std::uint32_t undo_crc32(std::span<const std::uint8_t> bytes);
@@ -179,8 +187,6 @@ class UndoLogWriter : public WriteListener {
   // does anything.
   void complete();
 
-  // Bytes appended so far.
-  std::uint64_t length() const { return length_; }
   // Record writes logged so far.
   long writes() const { return writes_; }
 

@@ -23,7 +23,7 @@
 #include "tools/plaxel_db/text_file.h"
 #include "undo/repair_history.h"
 #include "undo/repair_undo.h"
-#include "undo/undo_log_format.h"
+#include "undo/undo_log.h"
 
 namespace plaxel {
 
@@ -528,7 +528,7 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
         const RepairExtent one = repair_extent(repair.request);
         extent.passes += one.passes;
         extent.words += one.words;
-        extent.line_bytes += kUndoItemHeader + 5 + repair_request_line(repair.request).size();
+        extent.line_bytes += line_item_size(repair_request_line(repair.request));
       }
       runner.begin_list("apply " + quoted_word(list), extent);
     }

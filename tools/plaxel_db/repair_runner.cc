@@ -389,7 +389,7 @@ std::string RepairRunner::describe(const Failure& failure) const {
       failure_text(failure.code()) + " (statement " + std::to_string(failure.statement()) + ")";
   // The log lives in the state folder, often on another disk than the
   // database: its failure is its own.
-  if (failure.statement() == stmt::kUndoLogAppend || failure.statement() == stmt::kUndoLogSync) {
+  if (is_undo_log_statement(failure.statement())) {
     const std::string log = log_ && log_->started() ? log_->path() : logging_.state_directory.path;
     std::string stopped;
     if (pass.in_pass) {
