@@ -88,10 +88,13 @@ expect_same Cx.pristine Cx
 make_sample logs
 state_of() { "$PLAXEL_DB_BIN" history logs | awk -F'\t' -v n="$1" '$1 == n { print $7 }'; }
 db move logs 3,4 USA,USA
+expect_status 0 "the first repair of logs"
 db move logs 2,2 Berkshsire,Berkshire
+expect_status 0 "the second repair of logs"
 mkdir -p logs.two && cp logs/*.DAT logs.two/
-folder=$(dirname "$(find "$PLAXEL_STATE_DIR" -path "*logs-*/repair-000002.log")")
-[[ -d $folder ]] || e2e_fail "no log folder for logs"
+log=$(find "$PLAXEL_STATE_DIR" -path "*logs-*/repair-000002.log")
+[[ -f $log ]] || e2e_fail "no second log for logs: '$log'"
+folder=$(dirname "$log")
 cp "$folder/repair-000002.log" "$E2E_DIR/log2"
 
 # One byte changed in the middle of the newest, complete log.
