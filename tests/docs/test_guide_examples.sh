@@ -27,7 +27,7 @@ mkdir -p "$session" "$WORK_DIR/home"
 # of whoever runs it.
 export PATH="$BUILD_DIR:$PATH" HOME="$WORK_DIR/home"
 export LC_ALL=C.UTF-8
-unset XDG_STATE_HOME PLAXEL_STATE_DIR
+unset XDG_STATE_HOME PLAXEL_STATE_DIR PLAXEL_ISO_CODES
 
 stable_times() { sed -E 's/[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}/YYYY-MM-DD hh:mm/g'; }
 
