@@ -162,13 +162,13 @@ void check_places(const DatabaseSnapshot& db, CheckReport& report) {
       unsigned n = place.levels[level - 1];
       std::string fault;
       switch (level_target(db, n)) {
-        case LevelTarget::kEmpty:
-        case LevelTarget::kWord:
+        case NameNumberTarget::kNone:
+        case NameNumberTarget::kRecord:
           continue;
-        case LevelTarget::kAbove:
+        case NameNumberTarget::kAboveNameNumbers:
           fault = " is above 32767, the highest name number";
           break;
-        case LevelTarget::kPastTheEnd:
+        case NameNumberTarget::kPastTheEnd:
           fault = " leads to no word: " + words_held;
           break;
       }

@@ -23,8 +23,6 @@ struct DatabaseSnapshot {
   RecordSnapshot marriages{kMarriageLength};
   RecordSnapshot names{kNameLength};
 
-  // True when name number n (1 or more) leads to a record of the name file.
-  bool has_word(unsigned n) const { return n >= 1 && names.has_record(static_cast<long>(n) + 1); }
   // The stored text of name-file record r, as stored (code page 437 bytes).
   std::string stored_text(long r) const { return names.text_at(r, kNameText, kNameTextLength); }
 };

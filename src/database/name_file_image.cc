@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "database/name_tree.h"
+#include "database/name_tree_rules.h"
 #include "database/record_layout.h"
 
 namespace plaxel {
@@ -76,8 +77,7 @@ NameFileImage::NameFileImage(std::span<const std::string> words) {
 
   bytes_.assign((n + 1) * kNameLength, 0);
   // Header: byte 1 stays 0, then the word count in decimal digits.
-  std::string count = std::to_string(n);
-  std::copy(count.begin(), count.end(), bytes_.begin() + (kHeaderCount - 1));
+  write_header_count(std::span<std::uint8_t>(bytes_).first(kNameLength), static_cast<long>(n));
   for (long r = 2; r < static_cast<long>(n) + 2; ++r) {
     std::size_t base = static_cast<std::size_t>(r - 1) * kNameLength;
     const std::string& word = words[by_time[static_cast<std::size_t>(r - 2)]];

@@ -12,8 +12,8 @@
 // the image builds that tree directly in O(n log n), so a sorted list (one
 // long right spine, the deepest possible tree) costs no more than a shuffled
 // one. The large benchmark databases rely on this.
-#ifndef PLAXEL_TOOLS_PLAXEL_SAMPLE_NAME_FILE_IMAGE_H_
-#define PLAXEL_TOOLS_PLAXEL_SAMPLE_NAME_FILE_IMAGE_H_
+#ifndef PLAXEL_DATABASE_NAME_FILE_IMAGE_H_
+#define PLAXEL_DATABASE_NAME_FILE_IMAGE_H_
 
 #include <cstdint>
 #include <span>
@@ -49,4 +49,4 @@ class NameFileImage {
 
 }  // namespace plaxel
 
-#endif  // PLAXEL_TOOLS_PLAXEL_SAMPLE_NAME_FILE_IMAGE_H_
+#endif  // PLAXEL_DATABASE_NAME_FILE_IMAGE_H_

@@ -83,14 +83,15 @@ TEST(HeaderCountTest, TheDigitsFromByteTwoReadAndWritten) {
   write_header_count(header, 115);
   EXPECT_EQ(header_count_digits(header), "115");
   EXPECT_EQ(header[0], 7);  // byte 1 is not the count's
-  // A shorter count over a longer one keeps the digits after it, as an
-  // insertion writes it.
-  header[4] = '9';
-  EXPECT_EQ(header_count_digits(header), "1159");
   write_header_count(header, 32767);
   EXPECT_EQ(header_count_digits(header), "32767");
+  // A shorter count over a longer one keeps the digits after it, as an
+  // insertion writes it.
+  write_header_count(header, 5);
+  EXPECT_EQ(header_count_digits(header), "52767");
+  // The digits end at the first byte that is not one.
   header[2] = 'x';
-  EXPECT_EQ(header_count_digits(header), "3");
+  EXPECT_EQ(header_count_digits(header), "5");
 }
 
 }  // namespace

@@ -49,18 +49,8 @@ std::string counted(long n, std::string_view noun) {
   return std::to_string(n) + " " + std::string(noun) + (n == 1 ? "" : "s");
 }
 
-LevelTarget level_target(const DatabaseSnapshot& db, unsigned name_number) {
-  switch (name_number_target(name_number, db.names.record_count())) {
-    case NameNumberTarget::kNone:
-      return LevelTarget::kEmpty;
-    case NameNumberTarget::kRecord:
-      return LevelTarget::kWord;
-    case NameNumberTarget::kAboveNameNumbers:
-      return LevelTarget::kAbove;
-    case NameNumberTarget::kPastTheEnd:
-      break;
-  }
-  return LevelTarget::kPastTheEnd;
+NameNumberTarget level_target(const DatabaseSnapshot& db, unsigned name_number) {
+  return name_number_target(name_number, db.names.record_count());
 }
 
 std::string level_word(const DatabaseSnapshot& db, unsigned name_number) {
@@ -68,13 +58,13 @@ std::string level_word(const DatabaseSnapshot& db, unsigned name_number) {
     return "<name number " + std::to_string(name_number) + ": " + what + ">";
   };
   switch (level_target(db, name_number)) {
-    case LevelTarget::kEmpty:
+    case NameNumberTarget::kNone:
       return {};
-    case LevelTarget::kPastTheEnd:
+    case NameNumberTarget::kPastTheEnd:
       return mark("no word");
-    case LevelTarget::kAbove:
+    case NameNumberTarget::kAboveNameNumbers:
       return mark("above 32767");
-    case LevelTarget::kWord:
+    case NameNumberTarget::kRecord:
       break;
   }
   std::string stored = db.stored_text(static_cast<long>(name_number) + 1);

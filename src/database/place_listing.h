@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "database/database_snapshot.h"
+#include "database/name_tree_rules.h"
 #include "database/record_layout.h"
 
 namespace plaxel {
@@ -56,16 +57,8 @@ std::string display_text(std::string_view stored);
 // `n` and `noun`, with an "s" where n is not 1: "1 word", "3 places".
 std::string counted(long n, std::string_view noun);
 
-// What a level's name number leads to. Name numbers run from 1 to 32767; a
-// number above that names no word even where the name file has a record
-// that far, as no link of the name tree can lead there.
-enum class LevelTarget {
-  kEmpty,       // 0
-  kWord,        // a word of the name file
-  kPastTheEnd,  // beyond the last record of the name file
-  kAbove,       // above 32767
-};
-LevelTarget level_target(const DatabaseSnapshot& db, unsigned name_number);
+// What a level's name number leads to in the database's name file.
+NameNumberTarget level_target(const DatabaseSnapshot& db, unsigned name_number);
 
 // The word of name number n as UTF-8: empty for 0. Where no stored text can
 // say what the level holds, a mark in angle brackets says it instead:

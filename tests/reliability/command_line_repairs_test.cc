@@ -177,7 +177,9 @@ class RequestMaker {
       const PlaceEntry& p = places[static_cast<std::size_t>(random_.below(places.size()))];
       const unsigned c = p.levels[static_cast<std::size_t>(level - 2)];
       const unsigned s = p.levels[static_cast<std::size_t>(level)];
-      if (c == 0 || s == 0 || !db.has_word(c) || !db.has_word(s)) continue;
+      if (level_target(db, c) != NameNumberTarget::kRecord ||
+          level_target(db, s) != NameNumberTarget::kRecord)
+        continue;
       city = db.stored_text(c + 1);
       state = db.stored_text(s + 1);
       break;
