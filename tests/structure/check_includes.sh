@@ -12,18 +12,18 @@ cd "${1:-$(dirname "$0")/../..}"
 # What the sources of each folder may include, by the first part of the
 # path included ("platform/x.h" is in src/platform, "tools/plaxel_db/x.h" in
 # that tool). Headers of the build itself (plaxel_version.h) are no layer's.
-# The layers of src/, lowest first.
-declare -A below=(
-  [platform]=""
-  [console]="platform"
-  [database]="platform"
-  [undo]="platform database"
-  [move]="platform console database"
-  [county]="platform console database"
-  [survey]="platform database"
-  [flow]="platform console database undo move county"
-)
-all_layers="platform console database undo move county survey flow"
+# The layers of src/ and the layers each links, read from the build's own
+# plaxel_layer(LAYER BELOW...) lines, so that the two cannot differ.
+declare -A below=()
+all_layers=
+while read -r layer rest; do
+  below[$layer]=$rest
+  all_layers+="${all_layers:+ }$layer"
+done < <(sed -nE 's/^plaxel_layer\(([a-z_]+)( [a-z_ ]+)?\)$/\1\2/p' CMakeLists.txt)
+[[ -v below[platform] && -v below[flow] ]] || {
+  echo "structure: no plaxel_layer lines for platform and flow in CMakeLists.txt" >&2
+  exit 1
+}
 
 # The folders a file may include from: its layer and those below it, and
 # for tests the test library (never a shipped program's).
