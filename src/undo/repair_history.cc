@@ -47,11 +47,11 @@ const char* state_name(RepairState state) {
   return "";
 }
 
-RepairCounts count_changes(const UndoLogContents& log) {
+RepairCounts count_changes(std::span<const LoggedWrite> writes) {
   RepairCounts counts;
   std::set<std::pair<std::string, long>> seen;
   std::map<std::string, std::size_t> index;
-  for (const LoggedWrite& w : log.writes) {
+  for (const LoggedWrite& w : writes) {
     if (!seen.insert({w.file, w.record}).second) continue;
     if (w.past_end) {
       ++counts.words_added;
@@ -166,7 +166,7 @@ void write_history(std::ostream& out, const std::vector<RecordedRepair>& repairs
       out << it->number << "\t\t\t\t\t\t" << shown << '\n';
       continue;
     }
-    const RepairCounts counts = count_changes(log);
+    const RepairCounts counts = count_changes(log.writes);
     std::string changed;
     for (const auto& [file, count] : counts.changed)
       changed += (changed.empty() ? "" : ", ") + file + " " + std::to_string(count);

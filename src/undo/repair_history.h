@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <ostream>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -48,7 +49,8 @@ struct RepairCounts {
   long words_added = 0;  // records added at the end of NAME2.DAT
 };
 
-RepairCounts count_changes(const UndoLogContents& log);
+// What `writes` changed, each record counted once.
+RepairCounts count_changes(std::span<const LoggedWrite> writes);
 
 // The logs of the database in the host directory `directory`, found by
 // find_undo_folder under `state`; nothing is created. On success sets

@@ -115,15 +115,14 @@ StateProblem RepairLog::start(const StateDirectory& state, std::string program, 
   // them the repair will create.
   UndoHeader header{static_cast<std::int64_t>(std::time(nullptr)), folder.database,
                     std::move(program), std::move(request)};
-  std::uint64_t records[3] = {};
-  const char* names[3] = {kIndividualFileName, kMarriageFileName, kNameFileName};
-  const int lengths[3] = {kIndividualLength, kMarriageLength, kNameLength};
-  for (std::size_t f = 0; f < 3; ++f) {
+  std::uint64_t records[std::size(kRepairFiles)] = {};
+  for (std::size_t f = 0; f < std::size(kRepairFiles); ++f) {
     std::unique_ptr<File> probe;
     std::uint64_t size = 0;
-    const int code = fs.open(db_.path_of(names[f]), OpenMode::kReadOnly, &probe);
+    const int code = fs.open(db_.path_of(kRepairFiles[f].name), OpenMode::kReadOnly, &probe);
     if (code == code::kFileNotFound) header.absent_files |= static_cast<std::uint8_t>(1u << f);
-    if (code == 0 && probe->size(&size) == 0) records[f] = size / static_cast<unsigned>(lengths[f]);
+    if (code == 0 && probe->size(&size) == 0)
+      records[f] = size / static_cast<unsigned>(kRepairFiles[f].record_length);
   }
 
   std::unique_ptr<File> file;

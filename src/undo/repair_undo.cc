@@ -22,18 +22,9 @@ namespace {
 
 constexpr char kProgram[] = "plaxel-db";
 
-constexpr std::size_t kIndividuals = 0, kMarriages = 1, kNames = 2;
-struct KnownFile {
-  const char* name;
-  int record_length;
-};
-constexpr KnownFile kFiles[3] = {{kIndividualFileName, kIndividualLength},
-                                 {kMarriageFileName, kMarriageLength},
-                                 {kNameFileName, kNameLength}};
-
 std::optional<std::size_t> file_index(const std::string& name) {
-  for (std::size_t f = 0; f < 3; ++f) {
-    if (name == kFiles[f].name) return f;
+  for (std::size_t f = 0; f < std::size(kRepairFiles); ++f) {
+    if (name == kRepairFiles[f].name) return f;
   }
   return std::nullopt;
 }
@@ -95,7 +86,7 @@ struct DatabaseFile {
 };
 
 std::string where(std::size_t file, long record) {
-  std::string text = std::string(kFiles[file].name) + " record " + std::to_string(record);
+  std::string text = std::string(kRepairFiles[file].name) + " record " + std::to_string(record);
   if (record == 1) return text + " (its header)";
   if (file == kIndividuals) return text + " (RIN " + std::to_string(record - 1) + ")";
   if (file == kMarriages) return text + " (MRIN " + std::to_string(record - 1) + ")";
@@ -183,7 +174,7 @@ class Undo {
     if (resuming_) writes_.resize(static_cast<std::size_t>(log.undo_writes));
     for (const LoggedWrite& w : writes_) {
       auto f = file_index(w.file);
-      if (!f || w.length != static_cast<std::size_t>(kFiles[*f].record_length)) return false;
+      if (!f || w.length != static_cast<std::size_t>(kRepairFiles[*f].record_length)) return false;
     }
     build_restores();
     return true;
@@ -216,7 +207,7 @@ class Undo {
     for (const Restore& r : restores_) writes[r.file] = true;
     for (std::size_t f = 0; f < 3; ++f) {
       DatabaseFile& file = files_[f];
-      file.path = database_file_path(directory_, kFiles[f].name);
+      file.path = database_file_path(directory_, kRepairFiles[f].name);
       // Read under the shared lock, as every command reads: a database that
       // another program holds for writing is not touched.
       std::unique_ptr<File> probe;
@@ -271,7 +262,7 @@ class Undo {
         return where(f, unwritten_->record) + " is not as it was left";
     }
     for (Restore& r : restores_) {
-      if (!files_[r.file].file) return std::string(kFiles[r.file].name) + " is missing";
+      if (!files_[r.file].file) return std::string(kRepairFiles[r.file].name) + " is missing";
       const std::string held = now(r);
       if (!r.resolve(held, resuming_))
         return where(r.file, r.record) + " is not as the repair left it";
@@ -282,9 +273,9 @@ class Undo {
       const std::uint64_t length = files_[f].bytes.size();
       const std::uint64_t end = repaired_length(f);
       if (length == end || (resuming_ && length == *cut)) continue;
-      const long next = static_cast<long>(end / kFiles[f].record_length) + 1;
-      return std::string(kFiles[f].name) + " has records after those the repair added (from " +
-             where(f, next) + " on)";
+      const long next = static_cast<long>(end / kRepairFiles[f].record_length) + 1;
+      return std::string(kRepairFiles[f].name) +
+             " has records after those the repair added (from " + where(f, next) + " on)";
     }
     return named_added_word();
   }
@@ -320,7 +311,7 @@ class Undo {
     if (added.empty()) return {};
     for (std::size_t f : {kIndividuals, kMarriages}) {
       const std::string& bytes = files_[f].bytes;
-      const auto length = static_cast<std::uint64_t>(kFiles[f].record_length);
+      const auto length = static_cast<std::uint64_t>(kRepairFiles[f].record_length);
       for (long record = 2; static_cast<std::uint64_t>(record) * length <= bytes.size(); ++record) {
         if (repaired.count({f, record})) continue;
         for (const PlaceSlot& slot : kPlaceSlots) {
@@ -377,7 +368,7 @@ class Undo {
       DatabaseSnapshot db;
       RecordSnapshot* files[3] = {&db.individuals, &db.marriages, &db.names};
       for (std::size_t f = 0; f < 3; ++f)
-        *files[f] = RecordSnapshot(kFiles[f].record_length,
+        *files[f] = RecordSnapshot(kRepairFiles[f].record_length,
                                    std::vector<std::uint8_t>(bytes[f]->begin(), bytes[f]->end()));
       return db;
     };
@@ -387,7 +378,7 @@ class Undo {
     out_ << "Undoing repair " << repair_title(*repair_) << " would change:\n";
     write_diff(out_, diff_databases(before, undone));
     for (std::size_t f : created_files(after))
-      out_ << kFiles[f].name << ", which the repair created, would be removed\n";
+      out_ << kRepairFiles[f].name << ", which the repair created, would be removed\n";
     return kUndoStatusDone;
   }
 
@@ -506,9 +497,7 @@ class Undo {
 
   // "6 records of INDIV2.DAT and 5 of MARR2.DAT put back; 1 word removed".
   std::string what_was_undone(const std::vector<std::size_t>& removed) const {
-    UndoLogContents undone;
-    undone.writes = writes_;
-    const RepairCounts counts = count_changes(undone);
+    const RepairCounts counts = count_changes(writes_);
     std::string put_back;
     for (std::size_t i = 0; i < counts.changed.size(); ++i) {
       const auto& [name, count] = counts.changed[i];
@@ -521,7 +510,7 @@ class Undo {
                         : counts.words_added == 1 ? std::string("1 word")
                                                   : std::to_string(counts.words_added) + " words") +
                        " removed";
-    for (std::size_t f : removed) text += std::string("; ") + kFiles[f].name + " removed";
+    for (std::size_t f : removed) text += std::string("; ") + kRepairFiles[f].name + " removed";
     return text;
   }
 

@@ -152,8 +152,8 @@ Runs runs_of(const std::uint8_t* base, std::span<const std::uint8_t> after) {
 void append_write(std::string& out, std::string_view file, long record, std::uint64_t old_length,
                   std::span<const std::uint8_t> before, std::span<const std::uint8_t> after) {
   std::size_t code = 0;
-  while (code < std::size(kUndoFileCodes) && file != kUndoFileCodes[code]) ++code;
-  const bool named = code == std::size(kUndoFileCodes);
+  while (code < std::size(kRepairFiles) && file != kRepairFiles[code].name) ++code;
+  const bool named = code == std::size(kRepairFiles);
   const bool short_record = before.size() < after.size();
   std::vector<std::uint8_t> room;
   const std::uint8_t* base = base_of(before, after.size(), room);
@@ -308,8 +308,8 @@ bool take_first_version_write(UndoLogContents& log, FieldReader& in, const std::
 bool take_write(UndoLogContents& log, FieldReader& in) {
   if (!writes_may_come(log)) return false;
   const auto code = static_cast<std::size_t>(in.uint(1));
-  if (code > std::size(kUndoFileCodes)) return false;
-  const std::string file = code == 0 ? in.text(in.uint(1)) : kUndoFileCodes[code - 1];
+  if (code > std::size(kRepairFiles)) return false;
+  const std::string file = code == 0 ? in.text(in.uint(1)) : kRepairFiles[code - 1].name;
   const auto record = static_cast<long>(in.uint(4));
   const auto length = static_cast<std::size_t>(in.uint(2));
   const auto before_count = static_cast<std::size_t>(in.uint(2));

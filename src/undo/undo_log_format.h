@@ -64,6 +64,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "database/record_layout.h"
+
 namespace plaxel {
 
 inline constexpr std::size_t kUndoItemHeader = 8;  // length and CRC
@@ -84,8 +86,17 @@ inline constexpr std::uint8_t kUndoSlotNone = 0;
 inline constexpr std::uint8_t kUndoSlotBegun = 1;  // records may be put back from here on
 inline constexpr std::uint8_t kUndoSlotDone = 2;   // every record is as it was before the repair
 
-// The file codes of W items, 1 on: the three files a repair writes.
-inline constexpr const char* kUndoFileCodes[] = {"INDIV2.DAT", "MARR2.DAT", "NAME2.DAT"};
+// The three files a repair writes. Their order is the log's: a W item's
+// file code is the index plus 1, and bit `index` of the header's absent
+// files is that file's.
+struct RepairFile {
+  const char* name;
+  int record_length;
+};
+inline constexpr std::size_t kIndividuals = 0, kMarriages = 1, kNames = 2;
+inline constexpr RepairFile kRepairFiles[] = {{kIndividualFileName, kIndividualLength},
+                                              {kMarriageFileName, kMarriageLength},
+                                              {kNameFileName, kNameLength}};
 
 // An item's payload is never longer, but for the header's: a record of at
 // most 65535 bytes three times.
