@@ -105,6 +105,22 @@ int truncate_retrying(int fd, std::uint64_t length) {
   return 0;
 }
 
+// Writes the `count` bytes at `offset` whole, again where a signal cuts a
+// call short; 0, or the errno of the failure (ENOSPC where the system took
+// no more), with *done the bytes that were written.
+int pwrite_all(int fd, const char* bytes, std::size_t count, std::uint64_t offset,
+               std::size_t* done) {
+  *done = 0;
+  while (*done < count) {
+    const ssize_t n =
+        ::pwrite(fd, bytes + *done, count - *done, static_cast<off_t>(offset + *done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 ? ENOSPC : errno;
+    *done += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
 bool appends_can_be_mapped(int fd) {
 #ifdef __linux__
   struct statfs fs;
@@ -166,19 +182,12 @@ class PosixFile : public File {
 
   int overwrite_at(std::uint64_t offset, const void* data, std::size_t count, const void* before,
                    std::size_t before_count) override {
-    const auto* bytes = static_cast<const char*>(data);
     std::size_t done = 0;
-    while (done < count) {
-      ssize_t n = ::pwrite(fd_, bytes + done, count - done, static_cast<off_t>(offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        int code = n == 0 ? code::kDiskFull : failure_code_for(errno, path_, false);
-        if (done > 0) take_back(offset, static_cast<const char*>(before), before_count, done);
-        return code;
-      }
-      done += static_cast<std::size_t>(n);
-    }
-    return 0;
+    const int error = pwrite_all(fd_, static_cast<const char*>(data), count, offset, &done);
+    if (error == 0) return 0;
+    const int code = failure_code_for(error, path_, false);
+    if (done > 0) take_back(offset, static_cast<const char*>(before), before_count, done);
+    return code;
   }
 
   // Puts back the `existing` bytes that a write of `done` bytes at `offset`
@@ -244,12 +253,9 @@ class PosixFile : public File {
       for (std::uint64_t at = length; at < end && error == 0;) {
         const std::size_t piece =
             static_cast<std::size_t>(std::min<std::uint64_t>(end - at, sizeof kZeros));
-        const ssize_t n = ::pwrite(fd_, kZeros, piece, static_cast<off_t>(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0)
-          error = n == 0 ? ENOSPC : errno;
-        else
-          at += static_cast<std::uint64_t>(n);
+        std::size_t done = 0;
+        error = pwrite_all(fd_, kZeros, piece, at, &done);
+        at += done;
       }
     }
     if (error != 0) {

@@ -219,6 +219,12 @@ std::wstring win32_host_path(const std::wstring& path) {
 
 namespace {
 
+// A path as the wide-character calls take it; false for one no file can
+// have: not UTF-8, empty, or with a NUL inside.
+bool path_as_utf16(const std::string& path, std::wstring* wide) {
+  return utf8_to_utf16(path, wide) && !wide->empty() && wide->find(L'\0') == std::wstring::npos;
+}
+
 // What a name holds, looked at without following it anywhere new: nothing
 // (in a directory that exists), a directory, a file with the read-only
 // attribute, something else (a file, or a link to one that open will
@@ -277,8 +283,7 @@ bool on_read_only_volume(const std::wstring& directory) {
 int Win32FileSystem::open(const std::string& path, OpenMode mode, std::unique_ptr<File>* file) {
   std::wstring wide;
   // A name that is not UTF-8 names no file Windows can hold.
-  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
-    return code::kBadFileName;
+  if (!path_as_utf16(path, &wide)) return code::kBadFileName;
   const std::wstring host = win32_host_path(wide);
   const bool writing = mode == OpenMode::kReadWrite;
   HANDLE handle = INVALID_HANDLE_VALUE;
@@ -352,8 +357,7 @@ std::size_t after_root(const std::wstring& path) {
 
 int Win32FileSystem::create_directories(const std::string& path) {
   std::wstring wide;
-  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
-    return code::kBadFileName;
+  if (!path_as_utf16(path, &wide)) return code::kBadFileName;
   const std::wstring host = win32_host_path(wide);
   // Each directory from the top down: what is there is kept, what is
   // missing is made.
@@ -379,8 +383,7 @@ int Win32FileSystem::create_directories(const std::string& path) {
 
 int Win32FileSystem::canonical_path(const std::string& path, std::string* canonical) {
   std::wstring wide;
-  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
-    return code::kBadFileName;
+  if (!path_as_utf16(path, &wide)) return code::kBadFileName;
   const std::wstring host = win32_host_path(wide);
   // Opened for no access at all, directories too: that changes nothing.
   HANDLE handle =
@@ -412,8 +415,7 @@ int Win32FileSystem::canonical_path(const std::string& path, std::string* canoni
 
 int Win32FileSystem::check_writable(const std::string& path) {
   std::wstring wide;
-  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
-    return code::kBadFileName;
+  if (!path_as_utf16(path, &wide)) return code::kBadFileName;
   const std::wstring host = win32_host_path(wide);
   switch (const int kind = look_at(host)) {
     case kDirectory:
@@ -449,8 +451,7 @@ int Win32FileSystem::check_writable(const std::string& path) {
 
 int Win32FileSystem::list_directory(const std::string& path, std::vector<std::string>* names) {
   std::wstring wide;
-  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
-    return code::kBadFileName;
+  if (!path_as_utf16(path, &wide)) return code::kBadFileName;
   std::wstring pattern = wide;
   if (pattern.back() != L'\\' && pattern.back() != L'/') pattern += L'\\';
   pattern = win32_host_path(pattern + L"*");
@@ -480,8 +481,7 @@ int Win32FileSystem::list_directory(const std::string& path, std::vector<std::st
 
 int Win32FileSystem::remove_file(const std::string& path) {
   std::wstring wide;
-  if (!utf8_to_utf16(path, &wide) || wide.empty() || wide.find(L'\0') != std::wstring::npos)
-    return code::kBadFileName;
+  if (!path_as_utf16(path, &wide)) return code::kBadFileName;
   const std::wstring host = win32_host_path(wide);
   const int kind = look_at(host);
   if (kind == kNothing) return code::kFileNotFound;
@@ -493,7 +493,7 @@ int Win32FileSystem::remove_file(const std::string& path) {
 
 bool Win32FileSystem::read_only_disk(const std::string& path) {
   std::wstring wide;
-  if (!utf8_to_utf16(path, &wide) || wide.empty()) return false;
+  if (!path_as_utf16(path, &wide)) return false;
   std::wstring host = win32_host_path(wide);
   // The nearest name of the path that is there tells which disk it is on.
   while (look_at(host) == kNothing) {
