@@ -77,7 +77,19 @@ mkdir -p "$stage/iso-codes"
 cp "$source/build-windows/plaxel.exe" "$source/build-windows/plaxel-db.exe" \
   "$source/build-windows/plaxel-sample.exe" "$stage/"
 crlf() { sed 's/\r$//; s/$/\r/' "$1" >"$2"; }
-crlf "$source/README.md" "$stage/README.txt"
+# The README's links lead to the files of the source; a note above it says
+# what this folder holds instead.
+{
+  cat <<NOTE
+This folder holds the three programs and, to read in a web browser, the
+guide (guide.html) and the manual pages (plaxel.html, plaxel-db.html and
+plaxel-sample.html). The README below names files of the source,
+$name.tar.gz, which the release holds beside this archive.
+
+NOTE
+  cat "$source/README.md"
+} >"$work/README.txt"
+crlf "$work/README.txt" "$stage/README.txt"
 crlf "$source/LICENSE" "$stage/LICENSE.txt"
 crlf "$source/data/LICENSE-gedcom-samples.txt" "$stage/LICENSE-gedcom-samples.txt"
 bash "$source/packaging/html_pages.sh" "$source" "$stage"

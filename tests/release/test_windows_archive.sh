@@ -56,7 +56,16 @@ for pair in README.txt:README.md LICENSE.txt:LICENSE LICENSE-gedcom-samples.txt:
   text=$folder/${pair%%:*}
   [[ $(grep -c $'\r$' "$text") == $(wc -l <"$text") && $(tail -c 2 "$text" | od -An -c | tr -d ' ') == '\r\n' ]] ||
     fail "${pair%%:*} has lines without Windows' line end"
-  cmp -s <(tr -d '\r' <"$text") "$source_tree/${pair#*:}" || fail "${pair%%:*} is not ${pair#*:}"
+  original=$source_tree/${pair#*:}
+  # The README comes after a note on what the folder holds; the others are
+  # their sources whole.
+  lines=$(wc -l <"$text")
+  [[ ${pair%%:*} == README.txt ]] && lines=$(wc -l <"$original")
+  cmp -s <(tr -d '\r' <"$text" | tail -n "$lines") "$original" || fail "${pair%%:*} is not ${pair#*:}"
+done
+note=$(tr -d '\r' <"$folder/README.txt" | head -n -"$(wc -l <"$source_tree/README.md")")
+for page in guide plaxel plaxel-db plaxel-sample; do
+  grep -q "$page\.html" <<<"$note" || fail "README.txt's note does not name $page.html: $note"
 done
 mkdir "$unpacked/html"
 bash "$source_tree/packaging/html_pages.sh" "$source_tree" "$unpacked/html" || fail "html_pages.sh failed"
