@@ -104,3 +104,20 @@ expect_sound() {
   out=$("$PLAXEL_DB_BIN" check "$1") || status=$?
   [[ $status == 0 && $out == "$2" ]] || e2e_fail "check of $(basename "$1") (status $status): $out"
 }
+
+# Fails unless the database directory DIR holds its three files and nothing
+# else.
+expect_only_the_database() {
+  local listed
+  listed=$(find "$1" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
+  [[ $listed == "INDIV2.DAT MARR2.DAT NAME2.DAT " ]] || e2e_fail "$1 holds: $listed"
+}
+
+# Fails unless the three files of database AFTER are those of BEFORE, byte
+# for byte.
+expect_same() {
+  local name
+  for name in INDIV2.DAT MARR2.DAT NAME2.DAT; do
+    cmp -s "$1/$name" "$2/$name" || e2e_fail "$2/$name is not as $1/$name: $(cmp "$1/$name" "$2/$name")"
+  done
+}

@@ -98,9 +98,7 @@ e2e_keys_read
 e2e_type q
 e2e_wait_exit
 [[ $E2E_EXIT == 0 ]] || e2e_fail "exit status $E2E_EXIT after q"
-for f in INDIV2.DAT MARR2.DAT NAME2.DAT; do
-  cmp -s "$E2E_DIR/after-first-run/$f" "$db/$f" || e2e_fail "the second run changed $f"
-done
+expect_same "$E2E_DIR/after-first-run" "$db"  # the second run changed nothing
 
 # Against the pristine sample: only county levels (level 2) changed, in the
 # eleven empty places and the two Middlesex places answered "y".

@@ -32,8 +32,7 @@ expect_refusal() {
   for i in "${!refused_rows[@]}"; do e2e_expect_row $((first + i)) "${refused_rows[i]}"; done
   e2e_keys Enter
   e2e_wait_row 8 "$MAIN_MENU_LAST"
-  cmp -s "$db/INDIV2.DAT" "$old/INDIV2.DAT" && cmp -s "$db/MARR2.DAT" "$old/MARR2.DAT" &&
-    cmp -s "$db/NAME2.DAT" "$old/NAME2.DAT" || e2e_fail "$1: the database changed"
+  expect_same "$old" "$db"
 }
 
 start_at_menu sample

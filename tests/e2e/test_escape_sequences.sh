@@ -110,7 +110,5 @@ expect_rows 16 "${policy[@]}"
 kill -TERM "$(e2e_pid)"
 e2e_wait_exit
 [[ $E2E_EXIT == 143 ]] || e2e_fail "exit status $E2E_EXIT after SIGTERM"
-for f in INDIV2.DAT MARR2.DAT NAME2.DAT; do
-  cmp "$old/$f" "$db/$f" || e2e_fail "$f changed"
-done
+expect_same "$old" "$db"
 echo "PASS"

@@ -15,19 +15,6 @@ make_sample sample
 db=$E2E_DIR/sample
 old=$E2E_DIR/sample.pristine
 
-expect_only_the_database() {
-  local listed
-  listed=$(find "$db" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
-  [[ $listed == "INDIV2.DAT MARR2.DAT NAME2.DAT " ]] || e2e_fail "the directory holds: $listed"
-}
-
-expect_pristine() {
-  local name
-  for name in INDIV2.DAT MARR2.DAT NAME2.DAT; do
-    cmp -s "$old/$name" "$db/$name" || e2e_fail "$name is not as it was: $(cmp "$old/$name" "$db/$name")"
-  done
-}
-
 # The move; with NOTICE (the first sentence of the notice that no log can be
 # kept, as many rows as it takes) given, that notice before the pass, and
 # then a key.
@@ -55,7 +42,7 @@ move_usa() {
 }
 
 move_usa
-expect_only_the_database
+expect_only_the_database "$db"
 history=$("$PLAXEL_DB_BIN" history "$db")
 IFS=$'\t' read -r number _ program request changed words state <<<"$history"
 [[ $number == 1 && $program == plaxel && $request == 'move 3,4 "USA,United States"' &&
@@ -76,8 +63,8 @@ grep -qx 'Words removed from NAME2.DAT: 1' <<<"$shown" || e2e_fail "dry run: $sh
 undone=$("$PLAXEL_DB_BIN" undo "$db") || e2e_fail "undo: status $?"
 [[ $undone == "Undid repair 1 (plaxel, "*': move 3,4 "USA,United States"): 2 records of NAME2.DAT, 39 of INDIV2.DAT and 17 of MARR2.DAT put back; 1 word removed.' ]] ||
   e2e_fail "undo said: $undone"
-expect_pristine
-expect_only_the_database
+expect_same "$old" "$db"
+expect_only_the_database "$db"
 [[ $("$PLAXEL_DB_BIN" history "$db" | cut -f 7) == undone ]] || e2e_fail "not marked undone"
 status=0
 "$PLAXEL_DB_BIN" undo "$db" 2>"$E2E_DIR/err" || status=$?
@@ -89,7 +76,7 @@ fi
 E2E_ENV="-u HOME -u PLAXEL_STATE_DIR -u XDG_STATE_HOME" move_usa \
   "No undo log can be kept: no state folder: set PLAXEL_STATE_DIR or HOME."
 cmp -s "$old/INDIV2.DAT" "$db/INDIV2.DAT" && e2e_fail "the repair without a state folder did nothing"
-expect_only_the_database
+expect_only_the_database "$db"
 [[ $("$PLAXEL_DB_BIN" history "$db" | wc -l) == 1 ]] || e2e_fail "the repair without a log was recorded"
 
 # Nor with a state folder that cannot be made.
@@ -98,6 +85,6 @@ touch "$E2E_DIR/no-state"
 E2E_ENV="PLAXEL_STATE_DIR=$E2E_DIR/no-state" move_usa \
   "No undo log can be kept: $E2E_DIR/no-state: cannot be made: a folder on the way is missing or is a file."
 cmp -s "$old/INDIV2.DAT" "$db/INDIV2.DAT" && e2e_fail "the repair without a log did nothing"
-expect_only_the_database
+expect_only_the_database "$db"
 [[ $("$PLAXEL_DB_BIN" history "$db" | wc -l) == 1 ]] || e2e_fail "the repair without a log was recorded"
 echo "PASS"

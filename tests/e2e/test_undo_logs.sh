@@ -22,19 +22,6 @@ expect_status() {
   [[ $STATUS == "$1" ]] || e2e_fail "$2: status $STATUS, $ERR"
 }
 
-expect_same() {
-  local name
-  for name in INDIV2.DAT MARR2.DAT NAME2.DAT; do
-    cmp -s "$1/$name" "$2/$name" || e2e_fail "$2/$name is not as $1/$name"
-  done
-}
-
-expect_only_the_database() {
-  local listed
-  listed=$(find "$1" -mindepth 1 -printf '%f\n' | sort | tr '\n' ' ')
-  [[ $listed == "INDIV2.DAT MARR2.DAT NAME2.DAT " ]] || e2e_fail "$1 holds: $listed"
-}
-
 # --- Two directories, one letter case apart ---
 make_sample Cx
 cp -r Cx cx
