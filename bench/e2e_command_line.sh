@@ -12,11 +12,10 @@
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh" "$@"
 RUNS=${2:-5}
-DB_TOOL=${BENCH_DB_TOOL:-$(dirname "$PLAXEL_BIN")/plaxel-db}
+DB_TOOL=$BENCH_BUILD/plaxel-db
 
 bench_make_database large
 
-ratio() { awk -v p="$1" -v f="$2" 'BEGIN { printf "%.4f", p / f }'; }
 
 move_times=()
 floor_times=()
@@ -31,9 +30,9 @@ for ((i = 1; i <= RUNS; ++i)); do
   "$DB_TOOL" move "$E2E_DIR/large" 3,4 USA,USA >"$E2E_DIR/report.txt" ||
     e2e_fail "plaxel-db move failed"
   end=$(bench_now)
-  took=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+  took=$(bench_elapsed "$start" "$end")
   move_times+=("$took")
-  ratios+=("$(ratio "$took" "$floor_took")")
+  ratios+=("$(bench_ratio "$took" "$floor_took")")
   echo "run $i: move ${took}s, floor ${floor_took}s ($records records)," \
     "report $(wc -l <"$E2E_DIR/report.txt") lines" >&2
 done
@@ -43,7 +42,7 @@ done
 move=$(bench_median "${move_times[@]}")
 floor=$(bench_median "${floor_times[@]}")
 bench_row "plaxel-db move, report to a file (x$RUNS)" "$move" \
-  "$(awk -v p="$move" -v f="$floor" 'BEGIN { printf "%.2f", p / f }')"
+  "$(bench_ratio "$move" "$floor" 2)"
 bench_row "floor: plaxel-floor, same files" "$floor" "1.00"
 printf '%-40s %12s  %.2f (target at most 1.3)\n' "  median of the $RUNS paired ratios" "" \
   "$(bench_median "${ratios[@]}")"

@@ -7,12 +7,12 @@
 # times the repairs.
 #
 #   bash bench/e2e_history.sh BUILD_DIR [RUNS]
-set -euo pipefail
-BUILD=$(realpath "${1:-build}")
+# shellcheck source=bench/lib.sh
+source "$(dirname "$0")/lib.sh" "$@"
 RUNS=${2:-5}
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/plaxel-bench-history.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
+WORK=$E2E_DIR
+BUILD=$BENCH_BUILD
 DB_TOOL=$BUILD/plaxel-db
 
 # A list of N lines that move USA down a level and up again, in turn.
@@ -28,10 +28,10 @@ time_apply() {
   rm -rf "$WORK/db" "$WORK/state"
   "$BUILD/plaxel-sample" "$WORK/db" >/dev/null
   local start end
-  start=$(date +%s%N)
+  start=$(bench_now)
   PLAXEL_STATE_DIR=$WORK/state "$DB_TOOL" apply "$WORK/db" "$WORK/list-$1.txt" >/dev/null
-  end=$(date +%s%N)
-  echo $(((end - start) / 1000000))
+  end=$(bench_now)
+  bench_elapsed "$start" "$end"
 }
 
 # N recorded repairs: one real log, then copies of it under the next
@@ -49,28 +49,32 @@ record_repairs() {
 
 time_history() {
   local start end lines
-  start=$(date +%s%N)
+  start=$(bench_now)
   lines=$(PLAXEL_STATE_DIR=$WORK/hstate "$DB_TOOL" history "$WORK/hdb" | wc -l)
-  end=$(date +%s%N)
-  ((lines == $1)) || { echo "bench: history listed $lines repairs, not $1" >&2; exit 1; }
-  echo $(((end - start) / 1000000))
+  end=$(bench_now)
+  ((lines == $1)) || e2e_fail "history listed $lines repairs, not $1"
+  bench_elapsed "$start" "$end"
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# The median of RUNS runs of COMMAND...
+median_of() {
+  local times=() r
+  for ((r = 0; r < RUNS; ++r)); do times+=("$("$@")"); done
+  bench_median "${times[@]}"
+}
 
 write_list 100
 write_list 1000
-apply_100=$(for ((r = 0; r < RUNS; ++r)); do time_apply 100; done | median)
-apply_1000=$(for ((r = 0; r < RUNS; ++r)); do time_apply 1000; done | median)
+apply_100=$(median_of time_apply 100)
+apply_1000=$(median_of time_apply 1000)
 record_repairs 100
-history_100=$(for ((r = 0; r < RUNS; ++r)); do time_history 100; done | median)
+history_100=$(median_of time_history 100)
 record_repairs 3200
-history_3200=$(for ((r = 0; r < RUNS; ++r)); do time_history 3200; done | median)
+history_3200=$(median_of time_history 3200)
 
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", (b > 0 ? a / b : 0) }'; }
-printf '%-44s %9s ms\n' "apply of 100 lines, sample (x$RUNS)" "$apply_100"
-printf '%-44s %9s ms  %s (target about 10 at most)\n' "apply of 1,000 lines, sample" "$apply_1000" \
-  "$(ratio "$apply_1000" "$apply_100")"
-printf '%-44s %9s ms\n' "history of 100 repairs (x$RUNS)" "$history_100"
-printf '%-44s %9s ms  %s (target about 30 at most)\n' "history of 3,200 repairs" "$history_3200" \
-  "$(ratio "$history_3200" "$history_100")"
+bench_row "apply of 100 lines, sample (x$RUNS)" "$apply_100" ""
+bench_row "apply of 1,000 lines, sample" "$apply_1000" \
+  "$(bench_ratio "$apply_1000" "$apply_100" 1) (target about 10 at most)"
+bench_row "history of 100 repairs (x$RUNS)" "$history_100" ""
+bench_row "history of 3,200 repairs" "$history_3200" \
+  "$(bench_ratio "$history_3200" "$history_100" 1) (target about 30 at most)"

@@ -34,7 +34,6 @@ timed_move() {
   bench_quit
 }
 
-ratio() { awk -v p="$1" -v f="$2" 'BEGIN { printf "%.4f", p / f }'; }
 
 logged_times=()
 unlogged_times=()
@@ -54,13 +53,13 @@ for ((i = 1; i <= RUNS; ++i)); do
       rm -rf "$LOGGED_STATE"
       timed_move "$LOGGED_STATE"
       logged_times+=("$BENCH_TOOK")
-      logged_ratios+=("$(ratio "$BENCH_TOOK" "$floor_took")")
+      logged_ratios+=("$(bench_ratio "$BENCH_TOOK" "$floor_took")")
       log_bytes=$(find "$LOGGED_STATE" -name 'repair-*.log' -printf '%s\n' | awk '{ s += $1 } END { print s + 0 }')
       logged_took=$BENCH_TOOK
     else
       timed_move "$UNLOGGED_STATE" --notice
       unlogged_times+=("$BENCH_TOOK")
-      unlogged_ratios+=("$(ratio "$BENCH_TOOK" "$floor_took")")
+      unlogged_ratios+=("$(bench_ratio "$BENCH_TOOK" "$floor_took")")
       unlogged_took=$BENCH_TOOK
     fi
   done
@@ -74,9 +73,9 @@ logged=$(bench_median "${logged_times[@]}")
 unlogged=$(bench_median "${unlogged_times[@]}")
 floor=$(bench_median "${floor_times[@]}")
 bench_row "move end to end, tmux 80x25 (x$RUNS)" "$logged" \
-  "$(awk -v p="$logged" -v f="$floor" 'BEGIN { printf "%.2f", p / f }')"
+  "$(bench_ratio "$logged" "$floor" 2)"
 bench_row "  the same without the undo log" "$unlogged" \
-  "$(awk -v p="$unlogged" -v f="$floor" 'BEGIN { printf "%.2f", p / f }')"
+  "$(bench_ratio "$unlogged" "$floor" 2)"
 bench_row "floor: plaxel-floor, same files" "$floor" "1.00"
 printf '%-40s %12s  %.2f\n' "  median of the $RUNS paired ratios" "" "$(bench_median "${logged_ratios[@]}")"
 printf '%-40s %12s  %.2f\n' "  the same without the log" "" "$(bench_median "${unlogged_ratios[@]}")"

@@ -24,7 +24,7 @@ timed() {
   start=$(bench_now)
   "$@" >"$E2E_DIR/out" 2>"$E2E_DIR/err" || e2e_fail "$* failed: $(<"$E2E_DIR/err")"
   end=$(bench_now)
-  BENCH_TOOK=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+  BENCH_TOOK=$(bench_elapsed "$start" "$end")
 }
 
 survey_times=()
@@ -41,6 +41,6 @@ grep -c '^move\|^county' "$E2E_DIR/plan.txt" | sed 's/^/plan lines: /' >&2
 
 survey=$(bench_median "${survey_times[@]}")
 words=$(bench_median "${words_times[@]}")
-ratio=$(awk -v s="$survey" -v w="$words" 'BEGIN { printf "%.2f", s / w }')
+ratio=$(bench_ratio "$survey" "$words" 2)
 bench_row "survey --plan, large database (x$RUNS)" "$survey" "$ratio to words --used (3 at most)"
 bench_row "  plaxel-db words --used, same files" "$words" "1.00"

@@ -37,6 +37,14 @@ bench_restore() {
 # Now, in seconds with microseconds, without starting a process.
 bench_now() { echo "$EPOCHREALTIME"; }
 
+# The seconds from START to END, two times of bench_now.
+bench_elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", b - a }'; }
+
+# A over B with DIGITS decimals (4 unless given); 0 where B is 0.
+bench_ratio() {
+  awk -v a="$1" -v b="$2" -v d="${3:-4}" 'BEGIN { printf "%." d "f", (b > 0 ? a / b : 0) }'
+}
+
 # Polls the pane as fast as tmux answers until TEXT shows: for timing, where
 # the 50 ms steps of e2e_wait_for are too coarse.
 bench_wait_for() {
