@@ -6,8 +6,9 @@
 #   source "$(dirname "$0")/lib.sh" "$@"
 # where the arguments are PLAXEL_BIN and PLAXEL_SAMPLE_BIN. When E2E_RUNNER
 # is set, it is the command the program runs under ("wine" for a Windows
-# build); PLAXEL_COMMAND is the program's whole command line, as a shell
-# takes it. Every helper fails the test (exit status 1, a message and the
+# build), and E2E_BATCH_RUNNER the one for a run whose output goes to files
+# (E2E_RUNNER unless set); PLAXEL_COMMAND is the program's whole command
+# line, as a shell takes it. Every helper fails the test (exit status 1, a message and the
 # screen on stderr) when what it waits for does not come within E2E_TIMEOUT
 # seconds. The tmux server and the temporary folder are removed however the
 # test ends.
@@ -20,6 +21,7 @@ if [[ $# -lt 1 || ! -x $1 ]]; then
 fi
 PLAXEL_BIN=$(realpath "$1")
 E2E_RUNNER=${E2E_RUNNER:-}
+E2E_BATCH_RUNNER=${E2E_BATCH_RUNNER:-$E2E_RUNNER}
 PLAXEL_COMMAND="${E2E_RUNNER:+$E2E_RUNNER }$(printf '%q' "$PLAXEL_BIN")"
 # shellcheck disable=SC2034  # for tests that want a generated sample database
 PLAXEL_SAMPLE_BIN=${2:-}
@@ -155,8 +157,33 @@ SCRIPT
   e2e_start_shell "$@"
   e2e_shell_run ./run-plaxel
   e2e_poll "the program to start" test -s "$E2E_DIR/plaxel.pid"
+  if [[ -n $E2E_RUNNER ]]; then
+    # Under wine a program now and then does not start at all: it ends at
+    # once with a status that is not 0, having shown nothing. It is started
+    # again, once, on a cleared pane; a program that showed anything never
+    # is.
+    e2e_poll "the program to show anything or end" e2e_shown_or_ended
+    if ! e2e_shown; then
+      echo "e2e: $PLAXEL_COMMAND ended at once, with status $(e2e_last_status), having shown nothing; starting it again" >&2
+      rm -f "$E2E_DIR/plaxel.pid"
+      e2e_type clear
+      e2e_keys Enter
+      e2e_poll "the pane to be cleared" e2e_pane_is_prompt
+      e2e_tmux clear-history
+      e2e_shell_run ./run-plaxel
+      e2e_poll "the program to start" test -s "$E2E_DIR/plaxel.pid"
+    fi
+  fi
   E2E_PIDS+=("$(e2e_pid)")
 }
+
+# Whether the pane shows anything but the shell's own lines: its prompt and
+# command lines and the exit lines of e2e_shell_run.
+e2e_shown() { [[ -n $(e2e_screen | grep -v -e '^$' -e '^e2e\$' -e '^plaxel-exit=[0-9]*$') ]]; }
+e2e_shown_or_ended() { e2e_shown || e2e_ended; }
+e2e_pane_is_prompt() { [[ $(e2e_screen | sed '/^$/d') == "$E2E_PROMPT" ]]; }
+# The status of the last run that ended.
+e2e_last_status() { e2e_scrollback | sed -n 's/^plaxel-exit=\([0-9][0-9]*\)$/\1/p' | tail -n 1; }
 
 # Ends the tmux server of the last e2e_start, so that another can begin.
 e2e_stop() {

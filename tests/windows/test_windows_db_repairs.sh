@@ -18,7 +18,7 @@ cd "$E2E_DIR"
 db() {
   local system=$1 command=("$linux_db")
   shift
-  [[ $system == windows ]] && command=($E2E_RUNNER "$windows_db")
+  [[ $system == windows ]] && command=($E2E_BATCH_RUNNER "$windows_db")
   local args=() arg
   for arg in "$@"; do args+=("${arg//DB/$system.db}"); done
   STATUS=0

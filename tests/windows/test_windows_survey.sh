@@ -21,7 +21,7 @@ run() {
   local system=$1
   shift
   local command=("$linux_bin/plaxel-db")
-  [[ $system == windows ]] && command=($E2E_RUNNER "$windows_bin/plaxel-db.exe")
+  [[ $system == windows ]] && command=($E2E_BATCH_RUNNER "$windows_bin/plaxel-db.exe")
   STATUS=0
   "${command[@]}" "$@" </dev/null >out 2>err || STATUS=$?
   OUT=$(tr -d '\r' <out)

@@ -19,7 +19,7 @@ run() {
   local system=$1 program=$2
   shift 2
   local command=("$linux_bin/$program")
-  [[ $system == windows ]] && command=($E2E_RUNNER "$windows_bin/$program.exe")
+  [[ $system == windows ]] && command=($E2E_BATCH_RUNNER "$windows_bin/$program.exe")
   STATUS=0
   "${command[@]}" "$@" </dev/null >out 2>err || STATUS=$?
   OUT=$(tr -d '\r' <out)

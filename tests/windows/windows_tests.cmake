@@ -65,6 +65,8 @@ foreach(e2e_test ${PLAXEL_WINDOWS_E2E_TESTS} ${PLAXEL_WINDOWS_ONLY_E2E_TESTS})
   get_filename_component(e2e_name ${e2e_test} NAME_WE)
   add_test(NAME e2e.${e2e_name}
            COMMAND bash ${e2e_test} $<TARGET_FILE:plaxel> ${PLAXEL_HOST_BUILD_DIR}/plaxel-sample)
-  set_tests_properties(e2e.${e2e_name} PROPERTIES LABELS e2e TIMEOUT 120
-                                                  ENVIRONMENT E2E_RUNNER=${CMAKE_CROSSCOMPILING_EMULATOR})
+  set_tests_properties(
+    e2e.${e2e_name}
+    PROPERTIES LABELS e2e TIMEOUT 120
+               ENVIRONMENT "E2E_RUNNER=${CMAKE_CROSSCOMPILING_EMULATOR};E2E_BATCH_RUNNER=${PLAXEL_WINE_BATCH_RUNNER}")
 endforeach()
