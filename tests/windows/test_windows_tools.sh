@@ -4,27 +4,13 @@
 # statuses, and a directory named with accented letters on the command line.
 # Run under wine by tests/windows/run.sh.
 source "$(dirname "$0")/../e2e/lib.sh" "$@"
+source "$(dirname "$0")/lib.sh"
 
-windows_bin=$(dirname "$PLAXEL_BIN")
-linux_bin=$(realpath "$(dirname "$PLAXEL_SAMPLE_BIN")")
 for program in plaxel-sample plaxel-db; do
   [[ -x $windows_bin/$program.exe ]] || e2e_fail "needs $windows_bin/$program.exe"
   [[ -x $linux_bin/$program ]] || e2e_fail "needs $linux_bin/$program"
 done
 cd "$E2E_DIR"
-
-# Runs PROGRAM (plaxel-sample or plaxel-db) of SYSTEM (linux or windows) with
-# the arguments; sets STATUS, OUT and ERR, carriage returns taken out.
-run() {
-  local system=$1 program=$2
-  shift 2
-  local command=("$linux_bin/$program")
-  [[ $system == windows ]] && command=($E2E_BATCH_RUNNER "$windows_bin/$program.exe")
-  STATUS=0
-  "${command[@]}" "$@" </dev/null >out 2>err || STATUS=$?
-  OUT=$(tr -d '\r' <out)
-  ERR=$(tr -d '\r' <err)
-}
 
 # Both systems give the same status, output and error for the arguments.
 expect_same() {
