@@ -12,7 +12,10 @@ trap 'rm -f "$out" "$err"' EXIT
 "$here/wine-run.sh" "$@" >"$out" 2>"$err"
 status=$?
 if [ "$status" -ne 0 ] && [ ! -s "$out" ] && [ ! -s "$err" ]; then
-  echo "wine-batch-run.sh: wine ended with status $status before the program printed anything; starting it again" >&2
+  note="wine-batch-run.sh: wine ended with status $status before $* printed anything; starting it again"
+  echo "$note" >&2
+  # ctest keeps a passing test's output to itself: the run's own list.
+  [ -z "${PLAXEL_RESTARTS:-}" ] || echo "$note" >>"$PLAXEL_RESTARTS"
   "$here/wine-run.sh" "$@" >"$out" 2>"$err"
   status=$?
 fi

@@ -164,7 +164,11 @@ SCRIPT
     # is.
     e2e_poll "the program to show anything or end" e2e_shown_or_ended
     if ! e2e_shown; then
-      echo "e2e: $PLAXEL_COMMAND ended at once, with status $(e2e_last_status), having shown nothing; starting it again" >&2
+      local note
+      note="e2e: $PLAXEL_COMMAND ended at once, with status $(e2e_last_status), having shown nothing; starting it again"
+      echo "$note" >&2
+      # ctest keeps a passing test's output to itself: the run's own list.
+      [[ -z ${PLAXEL_RESTARTS:-} ]] || echo "$note" >>"$PLAXEL_RESTARTS"
       rm -f "$E2E_DIR/plaxel.pid"
       e2e_type clear
       e2e_keys Enter
