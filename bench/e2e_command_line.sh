@@ -12,10 +12,8 @@
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh" "$@"
 RUNS=${2:-5}
-DB_TOOL=$BENCH_BUILD/plaxel-db
 
 bench_make_database large
-
 
 move_times=()
 floor_times=()
@@ -27,7 +25,7 @@ for ((i = 1; i <= RUNS; ++i)); do
   bench_restore large
   rm -rf "$PLAXEL_STATE_DIR"
   start=$(bench_now)
-  "$DB_TOOL" move "$E2E_DIR/large" 3,4 USA,USA >"$E2E_DIR/report.txt" ||
+  "$PLAXEL_DB_BIN" move "$E2E_DIR/large" 3,4 USA,USA >"$E2E_DIR/report.txt" ||
     e2e_fail "plaxel-db move failed"
   end=$(bench_now)
   took=$(bench_elapsed "$start" "$end")

@@ -11,8 +11,6 @@
 # shellcheck source=bench/lib.sh
 source "$(dirname "$0")/lib.sh" "$@"
 RUNS=${2:-5}
-DB_BIN=$BENCH_BUILD/plaxel-db
-[[ -x $DB_BIN ]] || e2e_fail "$DB_BIN is not built"
 
 bench_make_database large
 # The survey writes nothing to the database: it is read as written.
@@ -30,9 +28,9 @@ timed() {
 survey_times=()
 words_times=()
 for ((i = 1; i <= RUNS; ++i)); do
-  timed "$DB_BIN" words "$DB" --used
+  timed "$PLAXEL_DB_BIN" words "$DB" --used
   words_times+=("$BENCH_TOOK")
-  timed "$DB_BIN" survey "$DB" --plan "$E2E_DIR/plan.txt"
+  timed "$PLAXEL_DB_BIN" survey "$DB" --plan "$E2E_DIR/plan.txt"
   survey_times+=("$BENCH_TOOK")
   echo "run $i: survey ${BENCH_TOOK}s, words --used ${words_times[-1]}s" >&2
 done

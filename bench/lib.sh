@@ -2,14 +2,16 @@
 # Helpers for the end-to-end benchmarks, on top of the end-to-end tests'
 # tmux harness. A script starts with
 #   source "$(dirname "$0")/lib.sh" BUILD_DIR
-# and gets PLAXEL_BIN, PLAXEL_SAMPLE_BIN, PLAXEL_FLOOR_BIN, a private tmux
-# server and a scratch folder E2E_DIR, removed however the script ends.
+# and gets PLAXEL_BIN, PLAXEL_SAMPLE_BIN, PLAXEL_DB_BIN, PLAXEL_FLOOR_BIN, a
+# private tmux server and a scratch folder E2E_DIR, removed however the
+# script ends.
 
 BENCH_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BENCH_BUILD=$(realpath "${1:?usage: bash $0 BUILD_DIR}")
 shift
 PLAXEL_FLOOR_BIN=$BENCH_BUILD/bench/plaxel-floor
-for bin in "$BENCH_BUILD/plaxel" "$BENCH_BUILD/plaxel-sample" "$PLAXEL_FLOOR_BIN"; do
+PLAXEL_DB_BIN=$BENCH_BUILD/plaxel-db
+for bin in "$BENCH_BUILD/plaxel" "$BENCH_BUILD/plaxel-sample" "$PLAXEL_DB_BIN" "$PLAXEL_FLOOR_BIN"; do
   [[ -x $bin ]] || { echo "bench: $bin is not built" >&2; exit 1; }
 done
 # A whole move over a large database takes longer than any test step.
@@ -83,7 +85,7 @@ bench_move() {
   bench_wait_for "All Done."
   end=$(bench_now)
   # shellcheck disable=SC2034  # read by the scripts
-  BENCH_TOOK=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.6f", b - a }')
+  BENCH_TOOK=$(bench_elapsed "$start" "$end")
 }
 
 # Ends the program from the completion prompt and stops its tmux server.
