@@ -16,14 +16,12 @@ ci_packages=$(sed -n '/^packages=(/,/)/p' .ci/run | sed -e 's/^packages=(//' -e 
 prerequisites=$(awk '/^## /{in_section = ($0 == "## Prerequisites")} in_section' README.md |
   sed -n '/sudo apt-get install/,/[^\\]$/p')
 [[ -n $prerequisites ]] || fail "README.md has no apt-get install line under Prerequisites"
-for package in $ci_packages; do
-  grep -qw -- "$package" <<<"${prerequisites//\\/ }" ||
-    fail "README.md's prerequisites do not name $package, which .ci/run installs"
-done
-for package in $(sed -e 's/.*apt-get install//' -e 's/\\//g' <<<"$prerequisites"); do
-  grep -qxF -- "$package" <<<"$ci_packages" ||
-    fail "README.md's prerequisites name $package, which .ci/run does not install"
-done
+readme_packages=$(sed -e 's/.*apt-get install//' -e 's/\\//g' <<<"$prerequisites" | tr -s ' \n' '\n' | sed '/^$/d')
+# Whole words each way: g++ is not found inside g++-mingw-w64-x86-64-posix.
+missing=$(comm -23 <(sort -u <<<"$ci_packages") <(sort -u <<<"$readme_packages"))
+extra=$(comm -13 <(sort -u <<<"$ci_packages") <(sort -u <<<"$readme_packages"))
+[[ -z $missing ]] || fail "README.md's prerequisites do not name what .ci/run installs: $missing"
+[[ -z $extra ]] || fail "README.md's prerequisites name what .ci/run does not install: $extra"
 echo "the README's prerequisites are the $(wc -l <<<"$ci_packages") packages of .ci/run"
 
 # A heading's anchor, as GitHub makes it: lower case, punctuation dropped,
