@@ -37,7 +37,7 @@ allowed_for() {
       local layer=${file#src/}
       layer=${layer%%/*}
       [[ -v below[$layer] ]] || { echo "?"; return; }
-      echo "$layer ${below[$layer]}$( ((test)) && echo " testing")"
+      echo "$layer${below[$layer]:+ ${below[$layer]}}$( ((test)) && echo " testing")"
       ;;
     testing/*) echo "$all_layers testing" ;;
     tools/*)
@@ -65,27 +65,43 @@ folder_of() {
   esac
 }
 
+# Every C++ file of the tree's folders, tracked or not yet: a file not yet
+# added to git is built all the same.
+files=()
+for folder in src testing tools tests bench fuzz; do
+  [[ -d $folder ]] || continue
+  while IFS= read -r file; do files+=("$file"); done < <(find "$folder" \( -name '*.cc' -o -name '*.h' \) -type f | LC_ALL=C sort)
+done
+((${#files[@]} > 0)) || {
+  echo "check_includes: no C++ file under src, testing, tools, tests, bench or fuzz" >&2
+  exit 1
+}
+# The project's own folders: an include in angle brackets that names one is
+# held to the layers too (src is an include root); others are the system's.
+own_folders=" $all_layers testing bench fuzz tests "
+
 failures=0
-while IFS= read -r file; do
+for file in "${files[@]}"; do
   allowed=$(allowed_for "$file")
   if [[ $allowed == "?" ]]; then
     echo "$file: not in any layer (the check knows src/LAYER, testing, tools, tests, bench and fuzz)"
     failures=$((failures + 1))
     continue
   fi
-  while IFS=: read -r line included; do
+  while IFS=: read -r line quote included; do
     folder=$(folder_of "$included")
     [[ -z $folder ]] && continue
+    [[ $quote == '<' && $folder != tools/* && $own_folders != *" $folder "* ]] && continue
     if [[ " $allowed " != *" $folder "* ]]; then
       echo "$file:$line: includes \"$included\": $(dirname "$file") may include only: $allowed"
       failures=$((failures + 1))
     fi
-  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" |
-    sed -E 's/^([0-9]+):[^"]*"([^"]*)".*/\1:\2/')
-done < <(git ls-files '*.cc' '*.h' 2>/dev/null || find src testing tools tests bench fuzz -name '*.cc' -o -name '*.h')
+  done < <(grep -n '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$file" |
+    sed -E 's/^([0-9]+):[^"<]*([<"])([^">]*)[">].*/\1:\2:\3/')
+done
 
 if ((failures > 0)); then
   echo "check_includes: $failures include(s) against the layers" >&2
   exit 1
 fi
-echo "check_includes: every include runs downward"
+echo "check_includes: every include of ${#files[@]} files runs downward"
