@@ -13,15 +13,17 @@ bool begins_with_blank(const std::string& word) { return !word.empty() && word.f
 
 // Whether every word of `line` can be given to the repair as it is stored:
 // a longer one (a damaged name file's 17th character) is cut as it is typed
-// and found as another word, or as none.
+// and found as another word, or as none; and a pair is split at its first
+// comma, so a word to move that holds one would be read as another word.
 bool typable(const RepairLine& line) {
   auto fits = [](const std::string& word) {
     return word.size() <= static_cast<std::size_t>(kMaxWordLength);
   };
   if (line.kind == RepairLine::Kind::kCounty)
     return fits(line.city) && fits(line.county) && fits(line.state);
-  return std::all_of(line.pairs.begin(), line.pairs.end(),
-                     [&](const auto& pair) { return fits(pair.first) && fits(pair.second); });
+  return std::all_of(line.pairs.begin(), line.pairs.end(), [&](const auto& pair) {
+    return fits(pair.first) && fits(pair.second) && pair.first.find(',') == std::string::npos;
+  });
 }
 
 // What makes two questions the same one; NUL, which no stored text holds,

@@ -227,6 +227,20 @@ TEST(SurveyTest, AWordLongerThanCanBeTypedIsNeverProposedToEnter) {
   EXPECT_EQ(planned(result, 5), "Saint-Petersburgh,,,Russia");
 }
 
+TEST(SurveyTest, AWordToMoveThatHoldsACommaIsNeverProposed) {
+  // A move's pair is split at its first comma: "Old, Land,Old, Land" would
+  // move the word "Old" of another place instead.
+  ModelBuilder b;
+  b.place({"Ay", "", "", "Old, Land"}, 4)
+      .place({"Bee", "", "Old, Land", ""}, 1)
+      .place({"Cee", "", "Old", ""}, 1);
+  const SurveyResult result = survey(b.model(), false);
+  EXPECT_EQ(proposals(result), 0);
+  EXPECT_FALSE(findings(result, FindingKind::kMove, "Old, Land", 3).empty());
+  EXPECT_EQ(planned(result, 4), "Bee,,Old, Land,");
+  EXPECT_EQ(planned(result, 5), "Cee,,Old,");
+}
+
 TEST(SurveyTest, WordsOneLetterApartAreAskedAboutNeverRenamed) {
   ModelBuilder b;
   b.place({"Wokingham", "Berkshire", "England", ""}, 9)
