@@ -620,24 +620,25 @@ SurveyModel survey_model(const DatabaseSnapshot& db) {
 }
 
 std::string plan_line(const RepairLine& line) {
-  auto word = [](const std::string& stored) { return quoted_word(cp437_to_utf8(stored)); };
-  auto option_like = [](const std::string& stored) { return !stored.empty() && stored[0] == '-'; };
+  // As history writes a request: one way of quoting, and of guarding a
+  // word that starts with a dash, for every line that apply reads.
   if (line.kind == RepairLine::Kind::kCounty) {
-    const std::string options =
-        " --level " + std::to_string(line.county_level) + " --policy bypass";
-    const bool guard =
-        option_like(line.city) || option_like(line.county) || option_like(line.state);
-    const std::string words = word(line.city) + " " + word(line.county) + " " + word(line.state);
-    return guard ? "county" + options + " -- " + words : "county " + words + options;
+    CountyRequest county;
+    county.city_word = line.city;
+    county.county_word = line.county;
+    county.state_word = line.state;
+    county.county_level = line.county_level;
+    county.policy = OverwritePolicy::kBypass;
+    return county_request_line(county);
   }
-  std::string pairs;
-  bool guard = false;
-  for (const auto& [from, to] : line.pairs) {
-    pairs += " " + word(from + "," + to);
-    guard = guard || option_like(from);
+  std::vector<MovePair> pairs(line.pairs.size());
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    pairs[i].from_word = line.pairs[i].first;
+    pairs[i].to_word = line.pairs[i].second;
   }
-  return std::string("move ") + (guard ? "-- " : "") + std::to_string(line.from_level) + "," +
-         std::to_string(line.to_level) + pairs;
+  const EventExclusions exclusions{line.excluded[0], line.excluded[1], line.excluded[2],
+                                   line.excluded[3]};
+  return move_request_line(line.from_level, line.to_level, pairs, exclusions);
 }
 
 int write_survey(FileSystem& fs, const SurveyRequest& request, const DatabaseSnapshot& db,
