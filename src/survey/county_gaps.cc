@@ -51,10 +51,10 @@ Finding county_finding(const SurveyState& state, FindingKind kind, unsigned city
 
 }  // namespace
 
-void review_counties(SurveyState& state) {
+bool review_counties(SurveyState& state) {
   const PlaceForm& form = state.form();
   const int county = form.county;
-  if (county < 2 || county > 3 || form.state != county + 1 || form.city != county - 1) return;
+  if (county < 2 || county > 3 || form.state != county + 1 || form.city != county - 1) return false;
   const SurveyModel& model = state.model();
   const std::vector<LevelCounts>& counts = state.count_levels();
   std::vector<bool> is_state(model.words.size(), false);
@@ -107,6 +107,7 @@ void review_counties(SurveyState& state) {
     auto [seen, first] = county_seen.emplace(key_of(city, st), word);
     if (!first && seen->second != word) unsteady[city] = true;
   }
+  bool proposed = false;
   for (std::uint64_t key : keys) {
     const Pair& pair = pairs[key];
     const auto city = static_cast<unsigned>(key >> 32), st = static_cast<unsigned>(key);
@@ -133,12 +134,13 @@ void review_counties(SurveyState& state) {
         city, st, pair);
     finding.doubt = doubt;
     if (doubt == Doubt::kNone) {
-      state.propose(std::move(finding), line);
+      if (state.propose(std::move(finding), line) > 0) proposed = true;
     } else {
       finding.lines = {line};
       state.ask(std::move(finding));
     }
   }
+  return proposed;
 }
 
 }  // namespace plaxel

@@ -18,8 +18,8 @@ namespace plaxel {
 inline constexpr long kCountyFewest = 2;
 
 // Proposes the counties and asks about the rest, on the places as the plan
-// leaves them.
-void review_counties(SurveyState& state);
+// leaves them; whether it proposed any.
+bool review_counties(SurveyState& state);
 
 }  // namespace plaxel
 

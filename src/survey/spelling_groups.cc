@@ -253,7 +253,8 @@ bool review_level(SurveyState& state, int level, bool proposing) {
       const RepairLine line = RepairLine::move(level, level, model.words[other], model.words[main]);
       if (fits && proposing) {
         if (state.propose(std::move(finding), line) > 0) proposed = true;
-      } else if (!fits) {
+      } else {
+        // Not to be proposed now (the rounds are spent): asked, not lost.
         finding.places = counts[other][level];
         finding.lines = {line};
         questions.push_back(std::move(finding));

@@ -147,12 +147,17 @@ SurveyResult run_survey(SurveyModel model, const SurveyOptions& options) {
   SurveyState state(std::move(model), options.form, options.reference);
   // The notices are of the database as it was read.
   add_notices(state.model(), state);
-  for (int round = 0; round < kMostRounds; ++round) {
-    const bool renamed = propose_renames(state);
-    const bool moved = propose_level_moves(state);
-    if (!renamed && !moved) break;
-  }
-  review_counties(state);
+  auto settle = [&state] {
+    for (int round = 0; round < kMostRounds; ++round) {
+      const bool renamed = propose_renames(state);
+      const bool moved = propose_level_moves(state);
+      if (!renamed && !moved) break;
+    }
+  };
+  settle();
+  // A county filled in can make a spelling the main one, or a word's level
+  // clear: the renames and moves are looked at again on the places it leaves.
+  if (review_counties(state)) settle();
   ask_about_levels(state);
   ask_about_spellings(state);
 

@@ -241,6 +241,24 @@ TEST(SurveyTest, AWordToMoveThatHoldsACommaIsNeverProposed) {
   EXPECT_EQ(planned(result, 5), "Cee,,Old,");
 }
 
+TEST(SurveyTest, ARenameThatAFilledCountyMakesCertainIsProposed) {
+  // Before the county is filled in, "Suffolk County" is not twice as common
+  // as "Suffolk"; after, it is, and the plan goes on from there.
+  ModelBuilder b;
+  b.place({"Boston", "Suffolk County", "Massachusetts", "USA"}, 3)
+      .place({"Boston", "", "Massachusetts", "USA"}, 2)
+      .place({"Chelsea", "Suffolk", "Massachusetts", "USA"}, 2);
+  const SurveyResult result = survey(b.model());
+  const auto filled = findings(result, FindingKind::kFillCounty, "", 2);
+  ASSERT_EQ(filled.size(), 1u);
+  EXPECT_TRUE(filled[0]->proposal);
+  const auto renamed = findings(result, FindingKind::kRename, "Suffolk", 2);
+  ASSERT_EQ(renamed.size(), 1u);
+  EXPECT_TRUE(renamed[0]->proposal);
+  EXPECT_EQ(planned(result, 3), "Boston,Suffolk County,Massachusetts,USA");
+  EXPECT_EQ(planned(result, 5), "Chelsea,Suffolk County,Massachusetts,USA");
+}
+
 TEST(SurveyTest, WordsOneLetterApartAreAskedAboutNeverRenamed) {
   ModelBuilder b;
   b.place({"Wokingham", "Berkshire", "England", ""}, 9)
