@@ -55,6 +55,8 @@ const ReferenceData& reference() {
     d.add(entry(ReferenceRank::kSubdivision, "Minnesota", {"MN"}, "US"));
     d.add(entry(ReferenceRank::kSubdivision, "Ohio", {"OH"}, "US"));
     d.add(entry(ReferenceRank::kCountryWithin, "England", {"ENG"}, "GB"));
+    d.add(entry(ReferenceRank::kSubdivision, "Georgia", {"GA"}, "US"));
+    d.add(entry(ReferenceRank::kCountry, "Gabon", {"GA", "GAB"}, "GA"));
     return d;
   }();
   return data;
@@ -257,6 +259,62 @@ TEST(SurveyTest, ARenameThatAFilledCountyMakesCertainIsProposed) {
   EXPECT_TRUE(renamed[0]->proposal);
   EXPECT_EQ(planned(result, 3), "Boston,Suffolk County,Massachusetts,USA");
   EXPECT_EQ(planned(result, 5), "Chelsea,Suffolk County,Massachusetts,USA");
+}
+
+TEST(SurveyTest, ACodeOfSeveralNamesAtItsLevelIsAskedAboutNeverRenamed) {
+  ModelBuilder b;
+  b.place({"Atlanta", "", "", "Georgia"}, 3)
+      .place({"Libreville", "", "", "Gabon"}, 3)
+      .place({"Savannah", "", "", "GA"}, 2);
+  const SurveyResult result = survey(b.model());
+  EXPECT_EQ(proposals(result), 0);
+  const auto asked = findings(result, FindingKind::kCodeOfSeveral, "GA", 4);
+  ASSERT_EQ(asked.size(), 1u);
+  std::vector<std::string> named;
+  for (const WordCount& w : asked[0]->words) named.push_back(w.word);
+  EXPECT_EQ(named, (std::vector<std::string>{"GA", "Georgia", "Gabon"}));
+  EXPECT_EQ(planned(result, 6), "Savannah,,,GA");
+}
+
+TEST(SurveyTest, AWordHeldAtTwoLevelsInGoodSharesIsAQuestion) {
+  // Neither level is the city's, and nothing else settles the word's level:
+  // the other level must hold at least 3 places and a quarter as many.
+  struct Case {
+    int at_two, at_three;
+    bool asked;
+  };
+  for (const Case c :
+       {Case{8, 3, true}, Case{12, 3, true}, Case{13, 3, false}, Case{8, 2, false}}) {
+    ModelBuilder b;
+    b.place({"Reading", "Berkshire", "England", ""}, c.at_two)
+        .place({"Windsor", "", "Berkshire", "England"}, c.at_three);
+    const SurveyResult result = survey(b.model(), false);
+    const auto asked = findings(result, FindingKind::kLevelUnclear, "Berkshire", 3);
+    EXPECT_EQ(asked.size(), c.asked ? 1u : 0u) << c.at_two << " and " << c.at_three;
+    if (c.asked && !asked.empty()) {
+      EXPECT_EQ(asked[0]->doubt, Doubt::kNotClear);
+      EXPECT_EQ(asked[0]->to_level, 2);
+      EXPECT_FALSE(asked[0]->proposal);
+    }
+  }
+}
+
+TEST(SurveyTest, TheFormSaysWhereEachKindOfWordBelongs) {
+  // A country at level 3: out of its level under the usual form, where it
+  // belongs under city,county,country,-.
+  ModelBuilder b;
+  b.place({"Boston", "Suffolk", "USA", ""}, 4).place({"Salem", "Essex", "USA", ""}, 2);
+  auto level_findings = [](const SurveyResult& result) {
+    return std::count_if(result.findings.begin(), result.findings.end(),
+                         [](const Finding& f) { return f.cls == FindingClass::kWordLevel; });
+  };
+  EXPECT_GT(level_findings(survey(b.model())), 0);
+  SurveyOptions options;
+  options.reference = &reference();
+  ASSERT_EQ(parse_place_form("city,county,country,-", &options.form), "");
+  const SurveyResult shaped = run_survey(b.model(), options);
+  EXPECT_EQ(level_findings(shaped), 0);
+  EXPECT_EQ(proposals(shaped), 0);
 }
 
 TEST(SurveyTest, WordsOneLetterApartAreAskedAboutNeverRenamed) {
