@@ -230,11 +230,29 @@ Next show_main_menu(Session& session) {
 // first word added to the end of the pass every changed record is logged
 // first, so that the repair can be undone; where no log can be kept the
 // user is told so before the first write, and the repair runs without one.
+// Keeps in the session whether the repair's log was started and, however
+// the repair ends (a failure or a signal unwinds through it), how many
+// record writes it holds.
+class LoggedWrites {
+ public:
+  LoggedWrites(Session& session, const RepairLog& log) : session_(session), log_(log) {
+    session_.repair_logged = log.started();
+    session_.logged_writes = 0;
+  }
+  ~LoggedWrites() { session_.logged_writes = log_.writes(); }
+  LoggedWrites(const LoggedWrites&) = delete;
+  LoggedWrites& operator=(const LoggedWrites&) = delete;
+
+ private:
+  Session& session_;
+  const RepairLog& log_;
+};
+
 Next run_move_repair(Session& session) {
   MoveRequest request = run_move_dialogue(session.console);
   RepairLog log(session.db, session.state_directory, "plaxel", move_request_line(request),
                 RepairExtent{1, request.pair_count});
-  session.repair_logged = log.started();
+  const LoggedWrites logged(session, log);
   if (resolve_move_request(session, request, no_log_notice(log)) == Resolution::kAbandoned)
     return Next::kMainMenu;
   run_move_pass(session.db, session.console, request);
@@ -246,7 +264,7 @@ Next run_county_repair(Session& session) {
   CountyRequest request = run_county_dialogue(session.console);
   RepairLog log(session.db, session.state_directory, "plaxel", county_request_line(request),
                 RepairExtent{1, 1});
-  session.repair_logged = log.started();
+  const LoggedWrites logged(session, log);
   if (resolve_county_request(session, request, no_log_notice(log)) == Resolution::kAbandoned)
     return Next::kMainMenu;
   run_county_pass(session.db, session.console, request);

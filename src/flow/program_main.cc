@@ -24,9 +24,14 @@ std::string cut_short_report(const Session& session) {
   // As the user can type it in a shell.
   const std::string undo =
       "plaxel-db undo " + cp437_to_utf8(directory_in_messages(session.db.directory));
-  const std::string taken_back =
-      session.repair_logged ? undo + " takes the repair back"
-                            : "no undo log was kept, so plaxel-db undo cannot take it back";
+  // A log that holds no write is passed over by undo, which would take an
+  // older repair back instead.
+  const std::string nothing = "no record was changed, so there is nothing to undo";
+  const bool changed = session.logged_writes > 0;
+  const std::string taken_back = !session.repair_logged
+                                     ? "no undo log was kept, so plaxel-db undo cannot take it back"
+                                 : changed ? undo + " takes the repair back"
+                                           : nothing;
   if (session.pass_failure != 0) {
     return "plaxel: the repair stopped at record " + std::to_string(pass.record) + " of " +
            pass.file_name + ": " + failure_text(session.pass_failure) +
@@ -38,8 +43,9 @@ std::string cut_short_report(const Session& session) {
   // The log takes back every record written before the one it failed for.
   return "plaxel: the undo log in " + directory_in_messages(session.state_directory.path) +
          " could not be written: " + failure_text(session.log_failure) + "; " +
-         (pass.in_pass ? "the repair stopped " + where + "; " + undo + " takes the repair back"
-                       : undo + " takes back what the repair changed") +
+         (pass.in_pass ? "the repair stopped " + where + "; " + taken_back
+          : changed    ? undo + " takes back what the repair changed"
+                       : nothing) +
          "\n";
 }
 

@@ -163,9 +163,11 @@ TEST_F(ProgramMainTest, AFailedUndoLogIsToldApartFromTheDatabaseOnStandardError)
   } cases[] = {
       {"the log's third record", FileOperation::kWrite, "repair-", 3, "USA", " 61  5120",
        "plaxel: the undo log in C:\\STATE could not be written: the disk is full; " + stopped},
+      // Nothing is written before its log item, so nothing changed: an undo
+      // would take back an older repair.
       {"the new word's record", FileOperation::kWrite, "repair-", 1, "United States", " 61  5120",
-       "plaxel: the undo log in C:\\STATE could not be written: the disk is full; plaxel-db undo "
-       "C:\\PAF takes back what the repair changed\n"},
+       "plaxel: the undo log in C:\\STATE could not be written: the disk is full; no record was "
+       "changed, so there is nothing to undo\n"},
       {"the log forced onto the disk", FileOperation::kSync, "repair-", 1, "USA", " 61  5160",
        "plaxel: the undo log in C:\\STATE could not be written: the disk is full; plaxel-db undo "
        "C:\\PAF takes back what the repair changed\n"},

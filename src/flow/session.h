@@ -36,9 +36,11 @@ struct Session {
   StateDirectory state_directory;
 
   // Of the repair in hand, for what is said should it be cut short: whether
-  // it keeps an undo log, and the failure code of that log when the log
-  // itself failed (0: it did not).
+  // it keeps an undo log, the record writes the log holds (none: the repair
+  // changed nothing, and an undo would take back an older one), and the
+  // failure code of that log when the log itself failed (0: it did not).
   bool repair_logged = false;
+  long logged_writes = 0;
   int log_failure = 0;
   // The failure code that ended the program in a pass, the undo log's aside
   // (0: none), for the line on standard error that says where it stopped.
