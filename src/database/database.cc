@@ -2,6 +2,7 @@
 
 #include "database/record_layout.h"
 #include "platform/cp437.h"
+#include "platform/name_case.h"
 
 namespace plaxel {
 
@@ -16,6 +17,13 @@ std::string Database::path_of(std::string_view file_name) const {
   std::string path = directory;
   path += file_name;
   return cp437_to_utf8(path);
+}
+
+std::string Database::held_name(std::string_view file_name) const {
+  std::string canonical;
+  if (fs.canonical_path(path_of(file_name), &canonical) != 0) return std::string(file_name);
+  std::string held = canonical.substr(canonical.find_last_of("/\\") + 1);
+  return fold_case(held) == fold_case(file_name) ? held : std::string(file_name);
 }
 
 void Database::open_file1(std::string_view file_name, int record_length, int statement) {

@@ -49,6 +49,9 @@ struct Database {
   // (UTF-8): the user types in code page 437, the system names files in its
   // own encoding.
   std::string path_of(std::string_view file_name) const;
+  // `file_name` as the directory holds it, for messages ("INDIV2.DAT" where
+  // the county pass opens "indiv2.dat"); as given where that cannot be told.
+  std::string held_name(std::string_view file_name) const;
 
   // Opens `file_name` of the directory as file 1 (a file open there is closed
   // first), or as file 2, the name file, with 21-byte records.

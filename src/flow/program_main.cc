@@ -18,9 +18,11 @@ namespace {
 std::string cut_short_report(const Session& session) {
   const PassPosition& pass = session.db.pass;
   if (!pass.in_pass && session.log_failure == 0) return {};
-  const std::string where =
-      "at record " + std::to_string(pass.record) + " of " + pass.file_name +
-      "; the records before it are repaired, it and the rest are as they were";
+  // The file named as the directory holds it, whatever case a pass opened
+  // it in.
+  const std::string at =
+      "at record " + std::to_string(pass.record) + " of " + session.db.held_name(pass.file_name);
+  const std::string left = "the records before it are repaired, it and the rest are as they were";
   // As the user can type it in a shell.
   const std::string undo =
       "plaxel-db undo " + cp437_to_utf8(directory_in_messages(session.db.directory));
@@ -33,17 +35,15 @@ std::string cut_short_report(const Session& session) {
                                  : changed ? undo + " takes the repair back"
                                            : nothing;
   if (session.pass_failure != 0) {
-    return "plaxel: the repair stopped at record " + std::to_string(pass.record) + " of " +
-           pass.file_name + ": " + failure_text(session.pass_failure) +
-           "; the records before it are repaired, it and the rest are as they were; " + taken_back +
-           "\n";
+    return "plaxel: the repair stopped " + at + ": " + failure_text(session.pass_failure) + "; " +
+           left + "; " + taken_back + "\n";
   }
   if (session.log_failure == 0)
-    return "plaxel: the repair was interrupted " + where + "; " + taken_back + "\n";
+    return "plaxel: the repair was interrupted " + at + "; " + left + "; " + taken_back + "\n";
   // The log takes back every record written before the one it failed for.
   return "plaxel: the undo log in " + directory_in_messages(session.state_directory.path) +
          " could not be written: " + failure_text(session.log_failure) + "; " +
-         (pass.in_pass ? "the repair stopped " + where + "; " + taken_back
+         (pass.in_pass ? "the repair stopped " + at + "; " + left + "; " + taken_back
           : changed    ? undo + " takes back what the repair changed"
                        : nothing) +
          "\n";

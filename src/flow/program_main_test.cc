@@ -10,6 +10,7 @@
 
 #include "database/record_layout.h"
 #include "platform/failure.h"
+#include "platform/name_case.h"
 #include "testing/database_fixture.h"
 #include "testing/faulty_file_system.h"
 #include "testing/memory_file_system.h"
@@ -45,11 +46,11 @@ class WatchedTerminal : public ScriptedBackend {
 class ThrowingFileSystem : public RecordingFileSystem {
  public:
   ThrowingFileSystem(FileSystem& base, long nth, void (*thrower)()) : RecordingFileSystem(base) {
-    // The database's writes only: the state folder's counter is written
-    // too where a log is kept.
+    // The database's writes only, in whatever case a pass names its files:
+    // the state folder's counter is written too where a log is kept.
     set_callback([this, left = nth, thrower](const IoEvent& e) mutable {
       if ((e.kind == IoKind::kWrite || e.kind == IoKind::kOverwrite) &&
-          path_of(e).ends_with(".DAT") && --left == 0)
+          fold_case(path_of(e)).ends_with(fold_case(".DAT")) && --left == 0)
         thrower();
     });
   }
@@ -144,6 +145,36 @@ TEST_F(ProgramMainTest, ASignalInAPassIsReportedWithTheRecordItReachedAndHowToUn
     EXPECT_TRUE(released);
     EXPECT_EQ(err.str(), interrupted + c.undo + "\n");
   }
+}
+
+// The county pass opens its files in lower case ("indiv2.dat"); the line
+// names them as the directory holds them.
+TEST_F(ProgramMainTest, AnInterruptedCountyPassNamesTheFileAsTheDirectoryHoldsIt) {
+  DatabaseFixture db;
+  const unsigned boston = db.add_word("Boston"), state = db.add_word("Massachusetts");
+  db.set_links(boston, 0, state);
+  for (int i = 0; i < 5; ++i) db.add_individual({boston, 0, state, 0});
+  db.add_marriage({boston, 0, state, 0});
+  const std::string dir = std::string(kDirectory) + "\\";
+  memory.set_contents(dir + kIndividualFileName, db.individuals_bytes());
+  memory.set_contents(dir + kMarriageFileName, db.marriages_bytes());
+  memory.set_contents(dir + kNameFileName, db.names_bytes());
+  auto terminal = std::make_unique<WatchedTerminal>(&released, &last_rows);
+  terminal->press(" ");
+  terminal->type_line(kDirectory);
+  terminal->press("2");
+  terminal->type_line("Boston");
+  terminal->type_line("Suffolk");
+  terminal->type_line("Massachusetts");
+  terminal->press("2");  // the county's level
+  terminal->press("1");  // bypass
+  terminal->press(" ");  // past the notice that no undo log is kept
+  // The county's word and the links to it come first, then the pass.
+  ThrowingFileSystem files(memory, 6, [] { throw Failure::end_request(15); });
+  EXPECT_EQ(run_main(std::move(terminal), files, err), 128 + 15);
+  EXPECT_NE(err.str().find("plaxel: the repair was interrupted at record "), std::string::npos)
+      << err.str();
+  EXPECT_NE(err.str().find(" of INDIV2.DAT; "), std::string::npos) << err.str();
 }
 
 // The log fails, in the state folder: the screen ends as at any failure, and

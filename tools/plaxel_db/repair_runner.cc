@@ -362,20 +362,11 @@ bool RepairRunner::can_ask(std::string* why) { return questions_.open(db_, why) 
 
 void RepairRunner::close() { db_.close_files(stmt::kRepairOpenNames); }
 
-std::string RepairRunner::held_path(std::string_view file_name) const {
-  const std::string path = db_.path_of(file_name);
-  std::string canonical;
-  if (disk_.canonical_path(path, &canonical) != 0) return path;
-  const std::string held = canonical.substr(canonical.find_last_of("/\\") + 1);
-  if (fold_case(held) != fold_case(file_name)) return path;
-  return path.substr(0, path.size() - file_name.size()) + held;
-}
-
 std::string RepairRunner::describe(const Failure& failure) const {
   const PassPosition& pass = db_.pass;
   std::string where, left;
   if (pass.in_pass) {
-    where = held_path(pass.file_name);
+    where = db_.path_of(db_.held_name(pass.file_name));
     if (pass.record > 0) where += ", record " + std::to_string(pass.record);
     left = dry_run_ ? "; the dry run stopped there, nothing has been written"
                     : "; the repair stopped there: the records before it are repaired, the rest "

@@ -148,9 +148,6 @@ class RepairRunner {
                  std::vector<AddedName>* added);
   // Throws Failure::end_request when a signal was caught.
   void stop_if_asked() const;
-  // The path of the database's `file_name` with the name as the directory
-  // holds it ("INDIV2.DAT" where the county pass opens "indiv2.dat").
-  std::string held_path(std::string_view file_name) const;
 
   FileSystem& disk_;  // the file system the repair is for
   std::unique_ptr<DryRunFileSystem> dry_;
