@@ -27,14 +27,8 @@ namespace {
 // unsigned. `replaced`, when given, gets `text` instead of its word.
 struct SoundDatabase {
   explicit SoundDatabase(unsigned replaced = 0, const char* text = nullptr) {
-    const char* words[] = {"Boston",
-                           "Albany",
-                           "Salem",
-                           " Clark",
-                           "Clark",
-                           "Clarke",
-                           "Stra\xE1"
-                           "e",
+    const char* words[] = {"Boston",       "Albany", "Salem", " Clark", "Clark", "Clarke",
+                           "Stra\xE1\x65",  // "Straße" in code page 437
                            "Strasse"};
     for (unsigned n = 1; n <= 8; ++n) db.add_word(n == replaced ? text : words[n - 1]);
     db.set_links(1, 2, 3);

@@ -1,5 +1,5 @@
 // The repairs recorded for a database: the undo logs in its folder under the
-// state folder (database/undo_folder.h), read back, and `plaxel-db history`.
+// state folder (undo/undo_folder.h), read back, and `plaxel-db history`.
 #ifndef PLAXEL_UNDO_REPAIR_HISTORY_H_
 #define PLAXEL_UNDO_REPAIR_HISTORY_H_
 

@@ -33,10 +33,10 @@ inline constexpr int kUndoStatusFailed = 2;   // a file could not be read or wri
 // host directory `directory` and not undone yet (an interrupted one too),
 // unless a log on the way down to it cannot be trusted (missing, damaged,
 // another database's, or its repair still running): then nothing is written
-// and the message names the log and what is wrong. It saying what it did on `out` and why not on
-// `err`. With `dry_run` nothing is written: the places the undo would put back are shown as
-// `plaxel-db diff` shows them (the database now against the database
-// undone). Returns the exit status: 0 undone (or shown), 1 refused (nothing
+// and the message names the log and what is wrong. What it did goes to
+// `out`, why it did not to `err`. With `dry_run` nothing is written: the
+// places the undo would put back are shown as `plaxel-db diff` shows them
+// (the database now against the database undone). Returns the exit status: 0 undone (or shown), 1 refused (nothing
 // to undo, the database changed since, a log that cannot be trusted),
 // 2 a file could not be read or written, or the database is held by another
 // program; with 2 after the first write the undo is left for the next one

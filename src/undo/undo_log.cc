@@ -360,7 +360,7 @@ bool take_item(UndoLogContents& log, std::span<const std::uint8_t> payload, std:
       return true;
     case kUndoLine: {
       if (!writes_may_come(log)) return false;
-      LoggedLine line{in.text(in.uint(4)), log.writes.size()};
+      LoggedLine line{in.text(in.uint(4))};
       if (!in.whole()) return false;
       log.lines.push_back(std::move(line));
       return true;

@@ -33,7 +33,7 @@ struct UndoHeader {
   std::string database;   // canonical path of the database directory
   std::string program;    // "plaxel", "plaxel-db"
   std::string request;    // the request in one line
-  // The files not there when the repair began: bit i for kUndoFileCodes[i].
+  // The files not there when the repair began: bit i for kRepairFiles[i].
   std::uint8_t absent_files = 0;
 };
 
@@ -91,7 +91,6 @@ LoggedWrite logged_write(std::string file, long record, std::uint64_t old_length
 // One request of a repair that is a list of them.
 struct LoggedLine {
   std::string request;
-  std::size_t first_write = 0;  // its first write in the log's writes
 };
 
 struct UndoLogContents {

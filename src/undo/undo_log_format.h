@@ -16,7 +16,7 @@
 //        repair began, then three texts (u32 length, then UTF-8 bytes): the
 //        database directory's canonical path, the program, the request; then
 //        u8 the files that were not there when the repair began (bit i for
-//        kUndoFileCodes[i]), which an undo removes again once they are
+//        kRepairFiles[i]), which an undo removes again once they are
 //        empty. The header alone may be longer than kUndoMaxPayload: a
 //        request has no length limit of its own.
 //   S  the slot, once, right after the header, always 19 bytes framed:
@@ -30,7 +30,7 @@
 //        complete log whose items do not reach what its slot counts has
 //        been damaged since.
 //   W  a record about to be written whose bytes change:
-//        u8 the file (kUndoFileCodes; 0: a text of u8 length, the file's
+//        u8 the file (kRepairFiles, 1 on; 0: a text of u8 length, the file's
 //        name in upper case, follows), u32 record number, u16 record length
 //        L, u16 count B of the bytes the record held (less than L where the
 //        file ended inside the record, 0 for a record appended), only when B

@@ -12,7 +12,7 @@
 //
 // A dry run does all of it over a DryRunFileSystem: the same passes, the same
 // report, nothing written. A real run keeps the undo log of each request
-// (database/repair_log.h), from before its first write to before its
+// (undo/repair_log.h), from before its first write to before its
 // report's summary, so that `plaxel-db undo` can take it back.
 //
 // While a request writes, Ctrl+C and the termination signals are caught
