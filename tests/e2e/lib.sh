@@ -163,7 +163,7 @@ SCRIPT
     # again, once, on a cleared pane; a program that showed anything never
     # is.
     e2e_poll "the program to show anything or end" e2e_shown_or_ended
-    if ! e2e_shown; then
+    if ! e2e_shown && [[ $(e2e_last_status) != 0 ]]; then
       local note
       note="e2e: $PLAXEL_COMMAND ended at once, with status $(e2e_last_status), having shown nothing; starting it again"
       echo "$note" >&2

@@ -87,18 +87,18 @@ echo "unpacked: $(wc -l <<<"$found") entries, as promised"
 # The programs, run from the unpacked folder: the sample, written by
 # plaxel-sample.exe there, is the one the e2e helpers' folder holds.
 PLAXEL_BIN=$folder/plaxel.exe
-export E2E_RUNNER=$source_dir/cmake/wine-run.sh
+export E2E_RUNNER=$source_dir/cmake/wine-run.sh E2E_BATCH_RUNNER=$source_dir/cmake/wine-batch-run.sh
 source "$source_dir/tests/e2e/lib.sh" "$PLAXEL_BIN"
 trap 'e2e_cleanup; rm -rf "$unpacked"' EXIT
 unset PLAXEL_ISO_CODES
 cd "$E2E_DIR"
 for program in plaxel plaxel-db plaxel-sample; do
-  out=$("$E2E_RUNNER" "$folder/$program.exe" --version </dev/null | tr -d '\r' | sed -n 1p)
+  out=$("$E2E_BATCH_RUNNER" "$folder/$program.exe" --version </dev/null | tr -d '\r' | sed -n 1p)
   [[ $out == "$program $version" ]] || e2e_fail "$program.exe --version said: $out"
 done
-out=$("$E2E_RUNNER" "$folder/plaxel-sample.exe" sample </dev/null | tr -d '\r') ||
+out=$("$E2E_BATCH_RUNNER" "$folder/plaxel-sample.exe" sample </dev/null | tr -d '\r') ||
   e2e_fail "plaxel-sample.exe sample failed: $out"
-out=$("$E2E_RUNNER" "$folder/plaxel-db.exe" check sample </dev/null | tr -d '\r') ||
+out=$("$E2E_BATCH_RUNNER" "$folder/plaxel-db.exe" check sample </dev/null | tr -d '\r') ||
   e2e_fail "plaxel-db.exe check sample failed: $out"
 [[ $out == "sound: 300 individuals, 120 marriages, 115 words, 338 places" ]] ||
   e2e_fail "plaxel-db.exe check sample said: $out"
@@ -106,12 +106,12 @@ out=$("$E2E_RUNNER" "$folder/plaxel-db.exe" check sample </dev/null | tr -d '\r'
 # The survey, PLAXEL_ISO_CODES unset, finds the reference data beside the
 # .exe, and says so on its first line, the folder as Windows names it.
 beside=$(winepath -w "$folder/iso-codes" 2>/dev/null | tr -d '\r')
-out=$("$E2E_RUNNER" "$folder/plaxel-db.exe" survey sample --plan plan.txt </dev/null | tr -d '\r') ||
+out=$("$E2E_BATCH_RUNNER" "$folder/plaxel-db.exe" survey sample --plan plan.txt </dev/null | tr -d '\r') ||
   e2e_fail "plaxel-db.exe survey sample failed: $out"
 [[ $(sed -n 1p <<<"$out") == "Reference data: ISO 3166 codes from $beside" ]] ||
   e2e_fail "plaxel-db.exe survey did not find the reference data beside it: $(sed -n 1p <<<"$out")"
 grep -q '^move 2,4 USA,USA' plan.txt || e2e_fail "the survey's plan lacks its country move: $(cat plan.txt)"
-out=$("$E2E_RUNNER" "$folder/plaxel-db.exe" apply sample plan.txt --dry-run </dev/null | tr -d '\r') ||
+out=$("$E2E_BATCH_RUNNER" "$folder/plaxel-db.exe" apply sample plan.txt --dry-run </dev/null | tr -d '\r') ||
   e2e_fail "plaxel-db.exe apply of the survey's plan failed: $out"
 
 e2e_start
