@@ -11,7 +11,7 @@ add_test(NAME ${PLAXEL_LIMITED_TEST}.UnderAFileSizeLimit
                  ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:plaxel_unit_tests>
                  --gtest_filter=${PLAXEL_LIMITED_TEST})
 set_tests_properties(${PLAXEL_LIMITED_TEST}.UnderAFileSizeLimit PROPERTIES
-                     LABELS unit ENVIRONMENT PLAXEL_FILE_SIZE_LIMIT=1024)
+                     LABELS unit TIMEOUT 300 ENVIRONMENT PLAXEL_FILE_SIZE_LIMIT=1024)
 
 # The end-to-end tests: plaxel.exe under wine (the toolchain's emulator) in
 # the same tmux panes as on Linux, with the Linux build of the same sources
