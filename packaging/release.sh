@@ -14,7 +14,6 @@
 # commit's (SOURCE_DATE_EPOCH) and every list is sorted, so that two runs on
 # one commit give the same bytes.
 #   RELEASE_DIR=... JOBS=... bash packaging/release.sh
-# ISO_CODES_DIR names another folder of Debian's iso-codes JSON files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +27,7 @@ done
 
 release_dir=${RELEASE_DIR:-build-release}
 jobs=${JOBS:-$(nproc)}
-iso_codes=${ISO_CODES_DIR:-/usr/share/iso-codes/json}
+iso_codes=/usr/share/iso-codes/json
 iso_copyright=/usr/share/doc/iso-codes/copyright
 lgpl=/usr/share/common-licenses/LGPL-2.1
 

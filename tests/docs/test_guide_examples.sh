@@ -20,6 +20,12 @@ guide="$SOURCE_DIR/docs/guide.md"
 for program in plaxel plaxel-db plaxel-sample; do
   [[ -x $BUILD_DIR/$program ]] || fail "needs $BUILD_DIR/$program"
 done
+# The guide's survey shows Debian's reference data being read.
+if [[ ! -f /usr/share/iso-codes/json/iso_3166-2.json ]]; then
+  [[ ${CI:-} == true ]] && fail "iso-codes is not installed"
+  echo "SKIP: iso-codes is not installed" >&2
+  exit 77
+fi
 session="$WORK_DIR/session"
 mkdir -p "$session" "$WORK_DIR/home"
 # The programs as the guide names them, and the undo logs kept in the test's

@@ -59,9 +59,7 @@ want_rows=(
   "ATLANTIS not found." "" "Press any key to continue..." ""
 )
 for r in "${!want_rows[@]}"; do e2e_expect_row $((r + 17)) "${want_rows[r]}"; done
-for f in INDIV2.DAT MARR2.DAT NAME2.DAT; do
-  cmp -s "$old/$f" "$db/$f" || e2e_fail "$f was written before the key"
-done
+expect_same "$old" "$db"  # nothing written before the key
 e2e_type y
 
 e2e_wait_row 12 "$ALL_DONE"
