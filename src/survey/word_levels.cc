@@ -154,10 +154,7 @@ WordLevel word_level(const LevelCounts& counts, const WordFact& fact, const Plac
   if (fact.level < 0) return found;
   if (fact.level > 0) {
     // The name says what the word is; the database must hold it mostly there.
-    if (top == fact.level) {
-      found.level = fact.level;
-      found.by_name = true;
-    }
+    if (top == fact.level) found.level = fact.level;
     return found;
   }
   if (fact.subdivision_code) return found;

@@ -19,7 +19,6 @@ inline constexpr long kLevelMajority = 3;
 
 struct WordLevel {
   int level = 0;         // the word's level; 0 when it is not settled
-  bool by_name = false;  // settled by the word's name (reference, county word)
   int database_top = 0;  // the level holding most of its places (0 on a tie)
 };
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <memory>
 #include <sstream>
 
 #include "database/database_check.h"
+#include "database/database_diff.h"
 #include "database/place_listing.h"
 #include "database/record_layout.h"
 #include "flow/request_line.h"
@@ -374,16 +374,8 @@ std::string place_row(const DatabaseSnapshot& db, const SurveyPlace& place) {
 
 // The same joined as diff joins it, for a comment of the plan.
 std::string place_text(const DatabaseSnapshot& db, const SurveyPlace& place) {
-  const PlaceLevels read = levels_read(db, place);
-  std::string levels;
-  int last = 0;
-  for (int level = 1; level <= 4; ++level) {
-    if (read[static_cast<std::size_t>(level - 1)] != 0) last = level;
-  }
-  for (int level = 1; level <= last; ++level)
-    levels += (level > 1 ? ", " : "") + level_word(db, read[static_cast<std::size_t>(level - 1)]);
   return std::string(place.marriage ? "M " : "I ") + std::to_string(place.number) + " " +
-         event_tag(place.event) + "  " + levels;
+         event_tag(place.event) + "  " + joined_place(place_words(db, levels_read(db, place)));
 }
 
 // ---- The plan ------------------------------------------------------------
@@ -582,13 +574,7 @@ SurveyModel survey_model(const DatabaseSnapshot& db) {
   SurveyModel model;
   const long words = db.names.record_count() > 1 ? db.names.record_count() - 1 : 0;
   model.words.reserve(static_cast<std::size_t>(words) + 1);
-  // Each word's text field up to its first NUL, from the bytes of the copy.
-  const std::span<const std::uint8_t> names = db.names.bytes();
-  for (long n = 1; n <= words; ++n) {
-    const auto* field = reinterpret_cast<const char*>(names.data()) +
-                        static_cast<std::size_t>(n) * kNameLength + kNameText - 1;
-    model.words.emplace_back(field, ::strnlen(field, kNameTextLength));
-  }
+  for (long n = 1; n <= words; ++n) model.words.push_back(db.stored_text(n + 1));
   // In the order of collect_places: individuals, their four events in
   // record order, then marriages; read from the bytes of whole records.
   for (const char kind : {'I', 'M'}) {
