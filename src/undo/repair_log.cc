@@ -115,36 +115,47 @@ StateProblem RepairLog::start(const StateDirectory& state, std::string program, 
   // them the repair will create.
   UndoHeader header{static_cast<std::int64_t>(std::time(nullptr)), folder.database,
                     std::move(program), std::move(request)};
-  std::uint64_t records[std::size(kRepairFiles)] = {};
   for (std::size_t f = 0; f < std::size(kRepairFiles); ++f) {
     std::unique_ptr<File> probe;
     std::uint64_t size = 0;
     const int code = fs.open(db_.path_of(kRepairFiles[f].name), OpenMode::kReadOnly, &probe);
     if (code == code::kFileNotFound) header.absent_files |= static_cast<std::uint8_t>(1u << f);
     if (code == 0 && probe->size(&size) == 0)
-      records[f] = size / static_cast<unsigned>(kRepairFiles[f].record_length);
+      records_[f] = size / static_cast<unsigned>(kRepairFiles[f].record_length);
   }
 
   std::unique_ptr<File> file;
   if (StateProblem problem = open_log(fs, folder, &file)) return problem;
 
+  const std::uint64_t room = log_frame_size(header) + room_for(extent);
+  writer_ = std::make_unique<UndoLogWriter>(std::move(file), std::move(header));
+  state_folder_ = state.path;
+  return take_room(room, "this repair's");
+}
+
+std::uint64_t RepairLog::room_for(const RepairExtent& extent) const {
   const auto passes = static_cast<std::uint64_t>(extent.passes < 1 ? 1 : extent.passes);
   const auto words = static_cast<std::uint64_t>(extent.words < 0 ? 0 : extent.words);
-  const std::uint64_t room =
-      log_frame_size(header) +
-      passes * (records[0] * max_write_item_size(kIndividualLength, kIndividualSpan, false) +
-                records[1] * max_write_item_size(kMarriageLength, kMarriageSpan, false)) +
-      words * (max_write_item_size(kNameLength, kNameLength, true) +
-               2 * max_write_item_size(kNameLength, kNameLength, false)) +
-      extent.line_bytes;
-  writer_ = std::make_unique<UndoLogWriter>(std::move(file), std::move(header));
-  if (int code = writer_->reserve(room)) {
-    writer_.reset();
-    const std::uint64_t kib = (room + 1023) / 1024;
-    return {code, state.path + ": no room for this repair's undo log (" + std::to_string(kib) +
-                      " KiB): " + state_failure_text(fs, state.path, code)};
-  }
-  return {};
+  return passes *
+             (records_[kIndividuals] *
+                  max_write_item_size(kIndividualLength, kIndividualSpan, false) +
+              records_[kMarriages] * max_write_item_size(kMarriageLength, kMarriageSpan, false)) +
+         words * (max_write_item_size(kNameLength, kNameLength, true) +
+                  2 * max_write_item_size(kNameLength, kNameLength, false)) +
+         extent.line_bytes;
+}
+
+StateProblem RepairLog::take_room(std::uint64_t bytes, const std::string& whose) {
+  const int code = writer_->reserve(bytes);
+  if (code == 0) return {};
+  const std::uint64_t kib = (bytes + 1023) / 1024;
+  return {code, state_folder_ + ": no room for " + whose + " undo log (" + std::to_string(kib) +
+                    " KiB): " + state_failure_text(db_.fs, state_folder_, code)};
+}
+
+StateProblem RepairLog::reserve_more(const RepairExtent& extent) {
+  if (!writer_) return {};
+  return take_room(room_for(extent), "this request's part of the list's");
 }
 
 void RepairLog::complete() {

@@ -56,6 +56,12 @@ class RepairLog {
   // The record writes logged so far.
   long writes() const { return writer_ ? writer_->writes() : 0; }
 
+  // Where the repair is a list of requests, before a request after the
+  // first: takes room for all that `extent` may write on top of what the log
+  // holds (as the start took it for the first), so that a list needs room
+  // for its largest request, not for all of them. Nothing without a log.
+  StateProblem reserve_more(const RepairExtent& extent);
+
   // Where the repair is a list of requests: the writes from now on are
   // those of `request` (UndoLogWriter::begin_line).
   void begin_line(std::string request) {
@@ -85,11 +91,17 @@ class RepairLog {
                      RepairExtent extent);
   // Opens the log the repair is to use, numbering it; sets path_.
   StateProblem open_log(FileSystem& fs, const UndoFolder& folder, std::unique_ptr<File>* file);
+  // The most that `extent` can log, over files of records_ records; and
+  // the room taken for `bytes` of it, or why there is none.
+  std::uint64_t room_for(const RepairExtent& extent) const;
+  StateProblem take_room(std::uint64_t bytes, const std::string& whose);
 
   Database& db_;
   Chain chain1_, chain2_;
   std::unique_ptr<UndoLogWriter> writer_;
   std::string path_;
+  std::string state_folder_;
+  std::uint64_t records_[3] = {};  // of each file when the repair began
   StateProblem problem_;
 };
 

@@ -179,5 +179,59 @@ TEST_F(RepairLogTest, TheRoomTakenHoldsTheMostARepairCanLog) {
   }
 }
 
+// A list's later request takes room for itself on top of what the log
+// holds, not for the whole list at once; where there is none it is told.
+TEST_F(RepairLogTest, ALaterRequestOfAListTakesRoomForItselfOnTopOfTheLog) {
+  const std::string individuals = std::string(kDirectory) + kIndividualFileName;
+  auto last_reserve = [](const RecordingFileSystem& recording) {
+    std::uint64_t end = 0;
+    for (const IoEvent& e : recording.events()) {
+      if (e.kind == IoKind::kReserve) end = e.offset;
+    }
+    return end;
+  };
+  // What one pass more asks for at the start: the room of one request.
+  std::uint64_t start_for[3] = {};
+  for (int passes : {1, 2}) {
+    MemoryFileSystem fresh;
+    fresh.set_contents(individuals, std::string(kIndividualLength * 11, 'i'));
+    RecordingFileSystem recording(fresh);
+    Database db(recording);
+    db.directory = kDirectory;
+    RepairLog log(db, kState, "plaxel-db", "apply list.txt", RepairExtent{passes, 0});
+    ASSERT_TRUE(log.started());
+    start_for[passes] = last_reserve(recording);
+  }
+  const std::uint64_t one_request = start_for[2] - start_for[1];
+
+  MemoryFileSystem fresh;
+  fresh.set_contents(individuals, std::string(kIndividualLength * 11, 'i'));
+  RecordingFileSystem recording(fresh);
+  FaultyFileSystem faulty(recording);
+  Database db(faulty);
+  db.directory = kDirectory;
+  RepairLog log(db, kState, "plaxel-db", "apply list.txt", RepairExtent{1, 0});
+  ASSERT_TRUE(log.started());
+  log.begin_line("move 3,4 USA,USA");
+  db.open_file1(kIndividualFileName, kIndividualLength, kStatement);
+  for (long r = 2; r <= 11; ++r) {
+    db.file1.get(r, kStatement);
+    db.file1.write_bytes(kBirthPlace, "AB", kStatement);
+    db.file1.put(r, kStatement);
+  }
+  db.close_files(kStatement);
+  const std::uint64_t held = fresh.contents(log.path()).size();
+  ASSERT_GT(held, 0u);
+  EXPECT_FALSE(log.reserve_more(RepairExtent{1, 0}));
+  EXPECT_EQ(last_reserve(recording), held + one_request);
+
+  faulty.fail(FileOperation::kReserve, code::kDiskFull, 1, true);
+  const StateProblem problem = log.reserve_more(RepairExtent{1, 0});
+  EXPECT_EQ(problem.code, code::kDiskFull);
+  EXPECT_NE(problem.text.find(": no room for this request's part of the list's undo log ("),
+            std::string::npos)
+      << problem.text;
+}
+
 }  // namespace
 }  // namespace plaxel

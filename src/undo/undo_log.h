@@ -176,9 +176,9 @@ class UndoLogWriter : public WriteListener {
   // write nothing).
   void begin_line(std::string request) { pending_line_ = std::move(request); }
 
-  // Takes room on the disk for `bytes` of log (File::reserve), before the
-  // first append: returns 0, or 61 when the disk has not that much left.
-  int reserve(std::uint64_t bytes) { return file_->reserve(bytes); }
+  // Takes room on the disk for `bytes` more of log than it holds now
+  // (File::reserve): returns 0, or 61 when the disk has not that much left.
+  int reserve(std::uint64_t bytes) { return file_->reserve(length_ + bytes); }
 
   // The repair's pass ended: where anything was logged, appends the
   // completion mark, marks the slot complete with the writes logged, and

@@ -525,14 +525,11 @@ int run_repairs(const Command& command, FileSystem& fs, std::ostream& out, std::
   try {
     if (int status = runner.open()) return status;
     if (listed) {
-      // The whole list is one repair: one undo takes it back.
-      RepairExtent extent{0, 0};
-      for (const ListedRepair& repair : repairs) {
-        const RepairExtent one = repair_extent(repair.request);
-        extent.passes += one.passes;
-        extent.words += one.words;
+      // The whole list is one repair: one undo takes it back. Its log takes
+      // room for each request as it comes, and for all their starts now.
+      RepairExtent extent;
+      for (const ListedRepair& repair : repairs)
         extent.line_bytes += line_item_size(repair_request_line(repair.request));
-      }
       runner.begin_list("apply " + quoted_word(list), extent);
     }
     for (const ListedRepair& repair : repairs) {

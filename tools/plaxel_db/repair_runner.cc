@@ -309,9 +309,20 @@ int RepairRunner::run(const RepairRequest& request, const std::string& where) {
 
   // One log for the whole request, however many tens of pairs it runs; a
   // dry run keeps none.
+  if (!dry_run_ && log_ && list_) {
+    // A later request of a list: room for it on top of what the log holds.
+    if (StateProblem problem = log_->reserve_more(repair_extent(request))) {
+      err_ << "plaxel-db: " << where << "no undo log can be kept for this repair (" << problem.text
+           << "); nothing of it has been changed.\n";
+      return kToolError;
+    }
+  }
   if (!dry_run_ && !log_) {
     if (list_) {
-      log_.emplace(db_, logging_.state_directory, "plaxel-db", list_request_, list_extent_);
+      // Room for the first request, and for the starts of all of them.
+      RepairExtent first = repair_extent(request);
+      first.line_bytes = list_extent_.line_bytes;
+      log_.emplace(db_, logging_.state_directory, "plaxel-db", list_request_, first);
     } else {
       log_.emplace(db_, logging_.state_directory, "plaxel-db", repair_request_line(request),
                    repair_extent(request));

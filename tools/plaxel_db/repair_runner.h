@@ -98,9 +98,11 @@ class RepairRunner {
 
   // The requests run from now on are the lines of one list (plaxel-db
   // apply), `request` in one line, and one repair: one undo log for all of
-  // them, started before the first line's first write, with room for
-  // `extent`, the whole list's, and each line's start in it; one undo takes
-  // them all back. end_list() completes the log of the lines run.
+  // them, started before the first line's first write with room for that
+  // line and for the starts of all (`extent.line_bytes`), then given room
+  // for each later line before its first write (a line the disk has no
+  // room for is refused, the lines before it done); one undo takes them all
+  // back. end_list() completes the log of the lines run.
   void begin_list(std::string request, RepairExtent extent);
   void end_list();
 
