@@ -36,11 +36,12 @@ inline constexpr int kUndoStatusFailed = 2;   // a file could not be read or wri
 // and the message names the log and what is wrong. What it did goes to
 // `out`, why it did not to `err`. With `dry_run` nothing is written: the
 // places the undo would put back are shown as `plaxel-db diff` shows them
-// (the database now against the database undone). Returns the exit status: 0 undone (or shown), 1 refused (nothing
-// to undo, the database changed since, a log that cannot be trusted),
-// 2 a file could not be read or written, or the database is held by another
-// program; with 2 after the first write the undo is left for the next one
-// to finish, and the message says so.
+// (the database now against the database undone).
+// Returns the exit status: 0 undone (or shown); 1 refused (nothing to undo,
+// the database changed since, a log that cannot be trusted); 2 a file could
+// not be read or written, or the database is held by another program. With
+// 2 after the first write the undo is left for the next one to finish, and
+// the message says so.
 int undo_newest_repair(FileSystem& fs, const StateDirectory& state, const std::string& directory,
                        bool dry_run, std::ostream& out, std::ostream& err);
 
