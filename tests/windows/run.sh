@@ -10,7 +10,7 @@ if [[ $# -lt 1 || ! -f $1/CTestTestfile.cmake ]]; then
 fi
 build=$1
 shift
-# Every program that wine did not start and that was started again is
+# Every program that wine failed and that was started again is
 # listed at the end, passing tests' too.
 PLAXEL_RESTARTS=$(mktemp "${TMPDIR:-/tmp}/plaxel-restarts.XXXXXX")
 export PLAXEL_RESTARTS
@@ -18,9 +18,9 @@ trap 'rm -f "$PLAXEL_RESTARTS"' EXIT
 status=0
 bash "$(dirname "$0")/wine_session.sh" ctest --test-dir "$build" --output-on-failure "$@" || status=$?
 if [[ -s $PLAXEL_RESTARTS ]]; then
-  echo "Programs that wine did not start, started again: $(wc -l <"$PLAXEL_RESTARTS")"
+  echo "Programs that wine failed, started again: $(wc -l <"$PLAXEL_RESTARTS")"
   cat "$PLAXEL_RESTARTS"
 else
-  echo "Programs that wine did not start: none"
+  echo "Programs that wine failed: none"
 fi
 exit "$status"
